@@ -1,0 +1,92 @@
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Format, IntegersStringsAndPercent) {
+  EXPECT_EQ(Format("a %d b %s c %%", {-5, "x"}), "a -5 b x c %");
+  EXPECT_EQ(Format("[0, %d]", {-1}), "[0, -1]");
+  EXPECT_EQ(Format("no directives", {}), "no directives");
+}
+
+TEST(Format, MismatchedArgumentsRaise) {
+  EXPECT_THROW(Format("%d", {"text"}), EConvertError);
+  EXPECT_THROW(Format("%s", {1}), EConvertError);
+  EXPECT_THROW(Format("%d %d", {1}), EConvertError);
+  EXPECT_THROW(Format("%x", {1}), EConvertError);
+  EXPECT_THROW(Format("50%", {}), EConvertError);
+}
+
+TEST(Cp1251, RoundTripsRussianTextIncludingYo) {
+  AnsiString ansi = Cp1251("Ёжик ёлка Я я №");
+  ASSERT_EQ(ansi.size(), 15u);
+  EXPECT_EQ(static_cast<unsigned char>(ansi[0]), 0xA8);
+  EXPECT_EQ(static_cast<unsigned char>(ansi[5]), 0xB8);
+  EXPECT_EQ(static_cast<unsigned char>(ansi[10]), 0xDF);
+  EXPECT_EQ(static_cast<unsigned char>(ansi[12]), 0xFF);
+  EXPECT_EQ(Cp1251ToUtf8(ansi), "Ёжик ёлка Я я №");
+}
+
+TEST(Cp1251, UnmappedCharactersBecomeQuestionMarks) {
+  EXPECT_EQ(Cp1251("a\xE4\xB8\xAD" "b"), "a?b"); // a CJK character
+  EXPECT_EQ(Cp1251("\xD0"), "?");                // cut sequence
+  EXPECT_EQ(Cp1251ToUtf8("\x98"), "?");           // unassigned byte
+}
+
+TEST(Assert, RaisesAssertionFailedWithUnitAndLine) {
+  EXPECT_NO_THROW(Assert(true, "Geomet", 1));
+  try {
+    Assert(false, "Geomet", 2823);
+    FAIL();
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message, "Assertion failure (Geomet, line 2823)");
+  }
+}
+
+TEST(TList, IndexErrorsCarryTheIndex) {
+  TList list;
+  int a = 0, b = 0;
+  list.Add(&a);
+  list.Add(&b);
+  EXPECT_EQ(list.Get(1), &b);
+  try {
+    list.Get(2);
+    FAIL();
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message, "List index out of bounds (2)");
+  }
+  EXPECT_THROW(list.Delete(-1), EListError);
+  EXPECT_THROW(list.Insert(3, &a), EListError);
+}
+
+TEST(TList, GrowsByTheRunTimeLibraryRule) {
+  TList list;
+  std::vector<int32_t> capacities;
+  for (int i = 0; i < 30; ++i) {
+    list.Add(nullptr);
+    if (capacities.empty() || capacities.back() != list.Capacity())
+      capacities.push_back(list.Capacity());
+  }
+  EXPECT_EQ(capacities, (std::vector<int32_t>{4, 8, 12, 28, 44}));
+}
+
+TEST(TList, RemoveExtractMoveAndSort) {
+  int v[4] = {3, 1, 2, 0};
+  TList list;
+  for (int& x : v)
+    list.Add(&x);
+  EXPECT_EQ(list.Remove(&v[3]), 3);
+  EXPECT_EQ(list.Remove(&v[3]), -1);
+  EXPECT_EQ(list.Extract(&v[0]), &v[0]);
+  EXPECT_EQ(list.Extract(&v[0]), nullptr);
+  list.Add(&v[0]);
+  list.Move(2, 0);
+  EXPECT_EQ(list.First(), &v[0]);
+  list.Sort([](void* a, void* b) { return *static_cast<int*>(a) - *static_cast<int*>(b); });
+  EXPECT_EQ(list.First(), &v[1]);
+  EXPECT_EQ(list.Last(), &v[0]);
+}
+
+} // namespace
