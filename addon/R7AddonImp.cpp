@@ -1,0 +1,303 @@
+#include "addon/R7AddonImp.h"
+
+#include <exception>
+#include <memory>
+
+TR7Point R7Point(double X, double Y) {
+  TR7Point p;
+  p.X = X;
+  p.Y = Y;
+  return p;
+}
+
+TR7Rect R7Rect(double X1, double Y1, double X2, double Y2) {
+  TR7Rect r;
+  r.X1 = X1;
+  r.Y1 = Y1;
+  r.X2 = X2;
+  r.Y2 = Y2;
+  return r;
+}
+
+void R7MoveTo(const TR7Point& P, TR7ContourCommand& Cmd) {
+  Cmd.Kind = R7CmdMoveTo;
+  Cmd.Point = P;
+}
+
+void R7LineTo(const TR7Point& P, TR7ContourCommand& Cmd) {
+  Cmd.Kind = R7CmdLineTo;
+  Cmd.Point = P;
+}
+
+void R7ArcTo(const TR7Point& P, double Bulge, TR7ContourCommand& Cmd) {
+  Cmd.Kind = R7CmdArcTo;
+  Cmd.Point = P;
+  Cmd.Bulge = Bulge;
+}
+
+namespace {
+
+// Called inside a catch block: hands the exception being handled to the host.
+HRESULT ReportCurrentException(const char* sourceUtf8) {
+  const AnsiString source = Cp1251(sourceUtf8);
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return SetHostError(e.what(), source);
+  } catch (...) {
+    return SetHostError("", source);
+  }
+}
+
+const char* const IDsListSource = "Список идентификаторов";
+const char* const MacroAttrsListSource = "Список макросов";
+const char* const ContextMacroAttrsListSource = "Список контекстных макросов";
+
+// The two record lists hold heap copies of fixed-size records in a TList.
+
+template <class Rec> void GetRecord(const TList& list, int32_t index, Rec& rec) {
+  rec = *static_cast<const Rec*>(list.Get(index));
+}
+
+template <class Rec> void InsertRecord(TList& list, int32_t index, const Rec& rec) {
+  // Held until the list has taken it, so a refused index leaks nothing.
+  auto block = std::make_unique<Rec>(rec);
+  if (index < 0)
+    list.Add(block.get());
+  else
+    list.Insert(index, block.get());
+  block.release();
+}
+
+template <class Rec> void ClearRecords(TList& list) {
+  while (list.Count() > 0) {
+    const int32_t last = list.Count() - 1;
+    Rec* block = static_cast<Rec*>(list.Get(last));
+    list.Delete(last);
+    delete block;
+  }
+}
+
+} // namespace
+
+// IR7IDsListImp
+
+IR7IDsListImp::IR7IDsListImp() : FList(new TStringList) {}
+
+IR7IDsListImp::~IR7IDsListImp() {
+  delete FList;
+}
+
+HRESULT IR7IDsListImp::QueryInterface(const GUID& iid, void** obj) {
+  return TInterface::QueryInterface(iid, obj);
+}
+
+uint32_t IR7IDsListImp::AddRef() {
+  return TInterface::AddRef();
+}
+
+uint32_t IR7IDsListImp::Release() {
+  return TInterface::Release();
+}
+
+bool IR7IDsListImp::GetInterface(const GUID& iid, void** obj) {
+  if (iid == IID_IR7IDsList) {
+    *obj = static_cast<IR7IDsList*>(this);
+    AddRef();
+    return true;
+  }
+  return TInterface::GetInterface(iid, obj);
+}
+
+HRESULT IR7IDsListImp::Item(int32_t Index, TR7ID& Id) {
+  try {
+    Id.Assign(FList->Get(Index));
+    return S_OK;
+  } catch (...) {
+    Id.Assign("");
+    return ReportCurrentException(IDsListSource);
+  }
+}
+
+HRESULT IR7IDsListImp::GetCount(int32_t& Count) {
+  try {
+    Count = FList->Count();
+    return S_OK;
+  } catch (...) {
+    Count = 0;
+    return ReportCurrentException(IDsListSource);
+  }
+}
+
+HRESULT IR7IDsListImp::Insert(int32_t Index, const TR7ID& Id) {
+  try {
+    if (Index < 0)
+      FList->Add(Id.Text());
+    else
+      FList->Insert(Index, Id.Text());
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(IDsListSource);
+  }
+}
+
+HRESULT IR7IDsListImp::Put(int32_t Index, const TR7ID& Id) {
+  try {
+    FList->Put(Index, Id.Text());
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(IDsListSource);
+  }
+}
+
+HRESULT IR7IDsListImp::Delete(int32_t Index) {
+  try {
+    FList->Delete(Index);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(IDsListSource);
+  }
+}
+
+HRESULT IR7IDsListImp::Clear() {
+  try {
+    FList->Clear();
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(IDsListSource);
+  }
+}
+
+// IR7MacroAttrsListImp
+
+IR7MacroAttrsListImp::IR7MacroAttrsListImp() : FList(new TList) {}
+
+IR7MacroAttrsListImp::~IR7MacroAttrsListImp() {
+  ClearRecords<TR7MacroAttrs>(*FList);
+  delete FList;
+}
+
+HRESULT IR7MacroAttrsListImp::QueryInterface(const GUID& iid, void** obj) {
+  return TInterface::QueryInterface(iid, obj);
+}
+
+uint32_t IR7MacroAttrsListImp::AddRef() {
+  return TInterface::AddRef();
+}
+
+uint32_t IR7MacroAttrsListImp::Release() {
+  return TInterface::Release();
+}
+
+bool IR7MacroAttrsListImp::GetInterface(const GUID& iid, void** obj) {
+  if (iid == IID_IR7MacroAttrsList) {
+    *obj = static_cast<IR7MacroAttrsList*>(this);
+    AddRef();
+    return true;
+  }
+  return TInterface::GetInterface(iid, obj);
+}
+
+HRESULT IR7MacroAttrsListImp::Get(int32_t Index, TR7MacroAttrs& Rec) {
+  try {
+    GetRecord(*FList, Index, Rec);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(MacroAttrsListSource);
+  }
+}
+
+HRESULT IR7MacroAttrsListImp::GetCount(int32_t& Count) {
+  try {
+    Count = FList->Count();
+    return S_OK;
+  } catch (...) {
+    Count = 0;
+    return ReportCurrentException(MacroAttrsListSource);
+  }
+}
+
+HRESULT IR7MacroAttrsListImp::Clear() {
+  try {
+    ClearRecords<TR7MacroAttrs>(*FList);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(MacroAttrsListSource);
+  }
+}
+
+HRESULT IR7MacroAttrsListImp::Insert(int32_t Index, const TR7MacroAttrs& Rec) {
+  try {
+    InsertRecord(*FList, Index, Rec);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(MacroAttrsListSource);
+  }
+}
+
+// IR7ContextMacroAttrsListImp
+
+IR7ContextMacroAttrsListImp::IR7ContextMacroAttrsListImp() : FList(new TList) {}
+
+IR7ContextMacroAttrsListImp::~IR7ContextMacroAttrsListImp() {
+  ClearRecords<TR7ContextMacroAttrs>(*FList);
+  delete FList;
+}
+
+HRESULT IR7ContextMacroAttrsListImp::QueryInterface(const GUID& iid, void** obj) {
+  return TInterface::QueryInterface(iid, obj);
+}
+
+uint32_t IR7ContextMacroAttrsListImp::AddRef() {
+  return TInterface::AddRef();
+}
+
+uint32_t IR7ContextMacroAttrsListImp::Release() {
+  return TInterface::Release();
+}
+
+bool IR7ContextMacroAttrsListImp::GetInterface(const GUID& iid, void** obj) {
+  if (iid == IID_IR7ContextMacroAttrsList) {
+    *obj = static_cast<IR7ContextMacroAttrsList*>(this);
+    AddRef();
+    return true;
+  }
+  return TInterface::GetInterface(iid, obj);
+}
+
+HRESULT IR7ContextMacroAttrsListImp::Get(int32_t Index, TR7ContextMacroAttrs& Rec) {
+  try {
+    GetRecord(*FList, Index, Rec);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(ContextMacroAttrsListSource);
+  }
+}
+
+HRESULT IR7ContextMacroAttrsListImp::GetCount(int32_t& Count) {
+  try {
+    Count = FList->Count();
+    return S_OK;
+  } catch (...) {
+    Count = 0;
+    return ReportCurrentException(ContextMacroAttrsListSource);
+  }
+}
+
+HRESULT IR7ContextMacroAttrsListImp::Clear() {
+  try {
+    ClearRecords<TR7ContextMacroAttrs>(*FList);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(ContextMacroAttrsListSource);
+  }
+}
+
+HRESULT IR7ContextMacroAttrsListImp::Insert(int32_t Index, const TR7ContextMacroAttrs& Rec) {
+  try {
+    InsertRecord(*FList, Index, Rec);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(ContextMacroAttrsListSource);
+  }
+}

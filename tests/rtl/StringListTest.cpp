@@ -1,0 +1,205 @@
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+std::vector<AnsiString> Lines(const TStrings& list) {
+  std::vector<AnsiString> lines;
+  for (int32_t i = 0; i < list.Count(); ++i)
+    lines.push_back(list.Get(i));
+  return lines;
+}
+
+std::vector<AnsiString> Cp(std::initializer_list<const char*> utf8) {
+  std::vector<AnsiString> lines;
+  for (const char* s : utf8)
+    lines.push_back(Cp1251(s));
+  return lines;
+}
+
+template <class E> AnsiString MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const E& e) {
+    return e.Message;
+  }
+  return "<no exception>";
+}
+
+class TProbe : public TPersistent {};
+
+TEST(TStringList, UnsortedAppendsEqualLinesAndFindsTheFirstIgnoringCase) {
+  TStringList list;
+  TProbe a, b;
+  EXPECT_EQ(list.AddObject(Cp1251("Карта"), &a), 0);
+  EXPECT_EQ(list.Add("x"), 1);
+  EXPECT_EQ(list.AddObject(Cp1251("кАРТА"), &b), 2);
+  EXPECT_EQ(list.IndexOf(Cp1251("КАРТА")), 0);
+  EXPECT_EQ(list.IndexOf(Cp1251("ёлка")), -1);
+  EXPECT_EQ(list.GetObject(2), &b);
+  EXPECT_EQ(list.IndexOfObject(&b), 2);
+  EXPECT_EQ(list.GetObject(1), nullptr);
+
+  list.SetCaseSensitive(true);
+  EXPECT_EQ(list.IndexOf(Cp1251("кАРТА")), 2);
+  EXPECT_EQ(list.IndexOf(Cp1251("КАРТА")), -1);
+}
+
+TEST(TStringList, SortedKeepsRussianOrderAndObjectsFollowTheirLines) {
+  TStringList list;
+  TProbe objects[4];
+  const char* words[] = {"ж", "Ё", "е", "b"};
+  for (int i = 0; i < 4; ++i)
+    list.AddObject(Cp1251(words[i]), &objects[i]);
+  list.SetSorted(true);
+  EXPECT_EQ(Lines(list), Cp({"b", "е", "Ё", "ж"}));
+  EXPECT_EQ(list.GetObject(0), &objects[3]);
+  EXPECT_EQ(list.GetObject(2), &objects[1]);
+  // Added lines go where they keep the order.
+  EXPECT_EQ(list.Add(Cp1251("А")), 1);
+  EXPECT_EQ(list.Add("a"), 0);
+  EXPECT_EQ(list.Add(Cp1251("я")), 6);
+  EXPECT_EQ(Lines(list), Cp({"a", "b", "А", "е", "Ё", "ж", "я"}));
+}
+
+TEST(TStringList, SortedDuplicatesPolicies) {
+  struct Case {
+    TDuplicates duplicates;
+    int32_t addResult; // of adding "B" to (a, b, c)
+    std::vector<AnsiString> after;
+    bool raises;
+  };
+  const Case cases[] = {
+      {dupIgnore, 1, {"a", "b", "c"}, false},
+      {dupAccept, 1, {"a", "B", "b", "c"}, false},
+      {dupError, -1, {"a", "b", "c"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.duplicates));
+    TStringList list;
+    list.SetSorted(true);
+    list.SetDuplicates(c.duplicates);
+    TProbe first, second;
+    list.Add("c");
+    list.AddObject("b", &first);
+    list.Add("a");
+    if (c.raises) {
+      EXPECT_EQ(MessageOf<EStringListError>([&] { list.AddObject("B", &second); }),
+                "String list does not allow duplicates");
+    } else {
+      EXPECT_EQ(list.AddObject("B", &second), c.addResult);
+    }
+    EXPECT_EQ(Lines(list), c.after);
+    // An ignored line leaves the present line's object alone.
+    EXPECT_EQ(list.GetObject(list.IndexOf("b")), c.duplicates == dupAccept ? &second : &first);
+  }
+}
+
+TEST(TStringList, FindGivesTheFirstOfEqualLinesUnderDupAccept) {
+  TStringList list;
+  list.SetSorted(true);
+  list.SetDuplicates(dupAccept);
+  for (const char* s : {"a", "b", "b", "b", "b", "c"})
+    list.Add(s);
+  int32_t index = -1;
+  EXPECT_TRUE(list.Find("B", index));
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(list.Find("bb", index));
+  EXPECT_EQ(index, 5);
+  EXPECT_FALSE(list.Find("0", index));
+  EXPECT_EQ(index, 0);
+  EXPECT_FALSE(list.Find("d", index));
+  EXPECT_EQ(index, 6);
+  EXPECT_EQ(list.IndexOf("c"), 5);
+  EXPECT_EQ(list.IndexOf("d"), -1);
+}
+
+TEST(TStringList, CaseSensitiveSortedListKeepsBothCases) {
+  TStringList list;
+  list.SetCaseSensitive(true);
+  list.SetSorted(true);
+  list.SetDuplicates(dupError);
+  list.Add("A");
+  list.Add("a");
+  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"a", "A"}));
+  EXPECT_EQ(list.IndexOf("A"), 1);
+  EXPECT_THROW(list.Add("a"), EStringListError);
+  // Switching back re-sorts under the case-insensitive rule; the two lines are now equal.
+  list.SetCaseSensitive(false);
+  int32_t index = -1;
+  EXPECT_TRUE(list.Find("a", index));
+}
+
+TEST(TStringList, BadIndexesAndSortedOnlyOperations) {
+  TStringList list;
+  list.Add("a");
+  list.Add("b");
+  struct Case {
+    std::function<void()> action;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[&] { list.Get(2); }, "List index out of bounds (2)"},
+      {[&] { list.Get(-1); }, "List index out of bounds (-1)"},
+      {[&] { list.GetObject(2); }, "List index out of bounds (2)"},
+      {[&] { list.PutObject(-1, nullptr); }, "List index out of bounds (-1)"},
+      {[&] { list.Put(2, "x"); }, "List index out of bounds (2)"},
+      {[&] { list.Delete(2); }, "List index out of bounds (2)"},
+      {[&] { list.Insert(3, "x"); }, "List index out of bounds (3)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MessageOf<EStringListError>(c.action), c.message);
+  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"a", "b"}));
+
+  list.Insert(2, "0");
+  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"a", "b", "0"}));
+  list.SetSorted(true);
+  EXPECT_EQ(MessageOf<EStringListError>([&] { list.Insert(0, "x"); }),
+            "Operation not allowed on sorted list");
+  EXPECT_EQ(MessageOf<EStringListError>([&] { list.Put(0, "z"); }),
+            "Operation not allowed on sorted list");
+  EXPECT_EQ(Lines(list), (std::vector<AnsiString>{"0", "a", "b"}));
+}
+
+TEST(TStringList, AssignCopiesLinesAndObjects) {
+  TProbe a, b;
+  TStringList source;
+  source.AddObject("one", &a);
+  source.AddObject("two", &b);
+  TStringList dest;
+  dest.Add("old");
+  dest.Assign(&source);
+  EXPECT_EQ(Lines(dest), (std::vector<AnsiString>{"one", "two"}));
+  EXPECT_EQ(dest.GetObject(1), &b);
+
+  dest.Assign(&dest);
+  EXPECT_EQ(Lines(dest), (std::vector<AnsiString>{"one", "two"}));
+  dest.AddStrings(dest);
+  EXPECT_EQ(Lines(dest), (std::vector<AnsiString>{"one", "two", "one", "two"}));
+}
+
+TEST(TPersistent, RefusedAssignmentsNameBothClasses) {
+  TStringList list;
+  TProbe probe;
+  TPersistent& asBase = probe;
+  EXPECT_EQ(MessageOf<EConvertError>([&] { list.Assign(&asBase); }),
+            "Cannot assign a TProbe to a TStringList");
+  EXPECT_EQ(MessageOf<EConvertError>([&] { probe.Assign(&list); }),
+            "Cannot assign a TStringList to a TProbe");
+  EXPECT_EQ(MessageOf<EConvertError>([&] { list.Assign(nullptr); }),
+            "Cannot assign a nil to a TStringList");
+}
+
+TEST(ClassNameOf, NamesTheMostDerivedClassWithoutNamespaces) {
+  TStringList list;
+  const TObject& obj = list;
+  EXPECT_EQ(ClassNameOf(obj), "TStringList");
+  EXPECT_EQ(TProbe().ClassName(), "TProbe");
+}
+
+} // namespace
