@@ -91,7 +91,7 @@ TEST(GetCenter2, TheNextBulgeAboveTheStraightThresholdIsAnArc) {
     // Seen from a centre 5e14 away the sweep keeps only a few digits.
     EXPECT_NEAR(center.X, 1, 1e-9);
     EXPECT_NEAR(center.Y * b, 0.5, 1e-5); // h = e * cot(theta / 2), about 1 / (2b)
-    EXPECT_GT(sweep / b, 0); // same sign as the bulge
+    EXPECT_GT(sweep / b, 0);              // same sign as the bulge
   }
 }
 
