@@ -13,13 +13,24 @@
 #include <cstring>
 #include <string_view>
 
-// A bitmap handle as the host passes it: 32-bit on both sides of the boundary, like HWND.
-using TR7BitmapHandle = uint32_t;
-
 // ---------------------------------------------------------------------------------------------
-// Records. Little-endian, packed; their sizes and offsets are the host's and are checked below.
+// Records. Little-endian; their sizes and offsets are the host's and are checked below. Each is
+// laid out so that it has no padding at its natural alignment, so no packing pragma is needed and
+// references to fields stay aligned. A Double at an offset that is not a multiple of 8 is kept
+// as bytes behind accessors.
 
-#pragma pack(push, 1)
+struct TR7Point {
+  double X;
+  double Y;
+};
+
+// (X1, Y1) is the minimum corner, (X2, Y2) the maximum one.
+struct TR7Rect {
+  double X1;
+  double Y1;
+  double X2;
+  double Y2;
+};
 
 // A short string of up to Width characters: a length byte, then the characters.
 template <int Width> struct TR7ShortString {
@@ -51,18 +62,16 @@ using TR7ID = TR7ShortString<15>;
 // Texts of the error interface and notification parameters: 256-byte buffers.
 using TR7String255 = TR7ShortString<255>;
 
-struct TR7Point {
-  double X;
-  double Y;
-};
-
-// (X1, Y1) is the minimum corner, (X2, Y2) the maximum one.
-struct TR7Rect {
-  double X1;
-  double Y1;
-  double X2;
-  double Y2;
-};
+namespace r7_detail {
+inline double ReadDouble(const uint8_t* bytes) {
+  double value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+inline void WriteDouble(uint8_t* bytes, double value) {
+  std::memcpy(bytes, &value, sizeof value);
+}
+} // namespace r7_detail
 
 // Host command kinds (the module's command kind plus one; the module's kind 5 is the host's 0).
 constexpr int32_t R7CmdNone = 0;
@@ -72,15 +81,25 @@ constexpr int32_t R7CmdArcTo = 3;
 constexpr int32_t R7CmdClose = 4;
 constexpr int32_t R7CmdArcClose = 5;
 
-// One command of a host contour. Only the fields of its kind carry a value: Point for kinds 1 to
-// 3, Bulge for kind 3, CloseBulge (over Point.X) for kind 5; a receiver reads nothing else.
+// One command of a host contour. Only the fields of its kind carry a value: the point (offset 4)
+// for kinds 1 to 3, the bulge (offset 20) for kind 3, the closing bulge (offset 4, over the
+// point's X) for kind 5; a receiver reads nothing else, and each setter writes only its bytes.
 struct TR7ContourCommand {
   int32_t Kind;
-  union {
-    TR7Point Point;
-    double CloseBulge;
-  };
-  double Bulge;
+  uint8_t PointBytes[16];
+  uint8_t BulgeBytes[8];
+
+  TR7Point Point() const {
+    return TR7Point{r7_detail::ReadDouble(PointBytes), r7_detail::ReadDouble(PointBytes + 8)};
+  }
+  void SetPoint(const TR7Point& P) {
+    r7_detail::WriteDouble(PointBytes, P.X);
+    r7_detail::WriteDouble(PointBytes + 8, P.Y);
+  }
+  double Bulge() const { return r7_detail::ReadDouble(BulgeBytes); }
+  void SetBulge(double Value) { r7_detail::WriteDouble(BulgeBytes, Value); }
+  double CloseBulge() const { return r7_detail::ReadDouble(PointBytes); }
+  void SetCloseBulge(double Value) { r7_detail::WriteDouble(PointBytes, Value); }
 };
 
 // A style's description; the module reads three fields, the rest is the host's.
@@ -94,7 +113,6 @@ struct TR7StyleInfo {
   int32_t MaxVertices;
   uint8_t HostData96[4];
 };
-constexpr int32_t R7StyleDefinesGeometry = 1;
 
 // One element of a style; the module reads the two fields, whose meaning is the host's.
 struct TR7StyleElement {
@@ -119,10 +137,17 @@ struct TR7LayerInfo {
 // of Kind, Width and the style fields are the host's.
 struct TR7DrawPen {
   int32_t Kind;
-  double Width;
-  double PixelSize;
+  uint8_t WidthBytes[8];
+  uint8_t PixelSizeBytes[8];
   int32_t Color;
-  double PointRadius;
+  uint8_t PointRadiusBytes[8];
+
+  double Width() const { return r7_detail::ReadDouble(WidthBytes); }
+  void SetWidth(double Value) { r7_detail::WriteDouble(WidthBytes, Value); }
+  double PixelSize() const { return r7_detail::ReadDouble(PixelSizeBytes); }
+  void SetPixelSize(double Value) { r7_detail::WriteDouble(PixelSizeBytes, Value); }
+  double PointRadius() const { return r7_detail::ReadDouble(PointRadiusBytes); }
+  void SetPointRadius(double Value) { r7_detail::WriteDouble(PointRadiusBytes, Value); }
 };
 struct TR7DrawStyle {
   int32_t Kind;
@@ -141,7 +166,7 @@ struct TR7MacroAttrs {
   TR7ShortString<31> Group;
   TR7ShortString<31> Category;
   // Copied with the record; the bitmap stays the add-on's.
-  TR7BitmapHandle Bitmap;
+  HBITMAP Bitmap;
 };
 
 // A context macro: nothing in this module builds or reads one, lists copy it whole.
@@ -149,17 +174,14 @@ struct TR7ContextMacroAttrs {
   uint8_t Data[172];
 };
 
-#pragma pack(pop)
-
 static_assert(sizeof(TR7ID) == 16 && offsetof(TR7ID, Length) == 0 && offsetof(TR7ID, Chars) == 1);
 static_assert(sizeof(TR7String255) == 256);
 static_assert(sizeof(TR7Point) == 16 && offsetof(TR7Point, X) == 0 && offsetof(TR7Point, Y) == 8);
 static_assert(sizeof(TR7Rect) == 32 && offsetof(TR7Rect, X1) == 0 && offsetof(TR7Rect, Y1) == 8 &&
               offsetof(TR7Rect, X2) == 16 && offsetof(TR7Rect, Y2) == 24);
 static_assert(sizeof(TR7ContourCommand) == 28 && offsetof(TR7ContourCommand, Kind) == 0 &&
-              offsetof(TR7ContourCommand, Point) == 4 &&
-              offsetof(TR7ContourCommand, CloseBulge) == 4 &&
-              offsetof(TR7ContourCommand, Bulge) == 20);
+              offsetof(TR7ContourCommand, PointBytes) == 4 &&
+              offsetof(TR7ContourCommand, BulgeBytes) == 20);
 static_assert(sizeof(TR7StyleInfo) == 100 && offsetof(TR7StyleInfo, Flags) == 64 &&
               offsetof(TR7StyleInfo, MinVertices) == 88 &&
               offsetof(TR7StyleInfo, MaxVertices) == 92);
@@ -168,8 +190,8 @@ static_assert(sizeof(TR7StyleElement) == 440 && offsetof(TR7StyleElement, Field8
 static_assert(sizeof(TR7MapInfo) == 100 && offsetof(TR7MapInfo, Name) == 16);
 static_assert(sizeof(TR7LayerInfo) == 160 && offsetof(TR7LayerInfo, Name) == 16);
 static_assert(sizeof(TR7DrawPen) == 32 && offsetof(TR7DrawPen, Kind) == 0 &&
-              offsetof(TR7DrawPen, Width) == 4 && offsetof(TR7DrawPen, PixelSize) == 12 &&
-              offsetof(TR7DrawPen, Color) == 20 && offsetof(TR7DrawPen, PointRadius) == 24);
+              offsetof(TR7DrawPen, WidthBytes) == 4 && offsetof(TR7DrawPen, PixelSizeBytes) == 12 &&
+              offsetof(TR7DrawPen, Color) == 20 && offsetof(TR7DrawPen, PointRadiusBytes) == 24);
 static_assert(sizeof(TR7DrawStyle) == 16 && offsetof(TR7DrawStyle, Kind) == 0 &&
               offsetof(TR7DrawStyle, Color) == 4 && offsetof(TR7DrawStyle, FillColor) == 8 &&
               offsetof(TR7DrawStyle, Flags) == 12);

@@ -21,18 +21,18 @@ TR7Rect R7Rect(double X1, double Y1, double X2, double Y2) {
 
 void R7MoveTo(const TR7Point& P, TR7ContourCommand& Cmd) {
   Cmd.Kind = R7CmdMoveTo;
-  Cmd.Point = P;
+  Cmd.SetPoint(P);
 }
 
 void R7LineTo(const TR7Point& P, TR7ContourCommand& Cmd) {
   Cmd.Kind = R7CmdLineTo;
-  Cmd.Point = P;
+  Cmd.SetPoint(P);
 }
 
 void R7ArcTo(const TR7Point& P, double Bulge, TR7ContourCommand& Cmd) {
   Cmd.Kind = R7CmdArcTo;
-  Cmd.Point = P;
-  Cmd.Bulge = Bulge;
+  Cmd.SetPoint(P);
+  Cmd.SetBulge(Bulge);
 }
 
 namespace {

@@ -27,8 +27,16 @@ inline std::string Str(const TR7Rect& r) {
   return Num(r.X1) + "," + Num(r.Y1) + "," + Num(r.X2) + "," + Num(r.Y2);
 }
 
+inline TR7ContourCommand Command(int32_t kind, double x, double y) {
+  TR7ContourCommand c{};
+  c.Kind = kind;
+  c.SetPoint(TR7Point{x, y});
+  return c;
+}
+
 inline std::string Str(const TR7ContourCommand& c) {
-  return std::to_string(c.Kind) + ":" + Num(c.Point.X) + "," + Num(c.Point.Y) + "," + Num(c.Bulge);
+  return std::to_string(c.Kind) + ":" + Num(c.Point().X) + "," + Num(c.Point().Y) + "," +
+         Num(c.Bulge());
 }
 
 template <class I> class TFake : public I {
@@ -486,7 +494,7 @@ public:
   HRESULT DrawContour(int32_t Mode, int32_t Flag, const TR7DrawPen& Pen, const TR7DrawStyle& Style,
                       IR7Contour* Contour) override {
     return Answer("DrawContour", std::to_string(Mode) + "," + std::to_string(Flag) + "," +
-                                     Num(Pen.PixelSize) + "," + Num(Pen.PointRadius) + "," +
+                                     Num(Pen.PixelSize()) + "," + Num(Pen.PointRadius()) + "," +
                                      std::to_string(Style.Color) + "," +
                                      (Contour == nullptr ? "nil" : "contour"));
   }

@@ -264,12 +264,11 @@ TEST_F(HostErrorTest, YesNoWrappersAnswerTrueOnlyForSOk) {
   TR7ContourCommand cmd{};
   EXPECT_FALSE(c.First(cmd)); // empty contour answering S_FALSE
 
-  contour.Commands = {TR7ContourCommand{R7CmdMoveTo, {{1, 2}}, 0},
-                      TR7ContourCommand{R7CmdLineTo, {{3, 4}}, 0}};
+  contour.Commands = {Command(R7CmdMoveTo, 1, 2), Command(R7CmdLineTo, 3, 4)};
   EXPECT_TRUE(c.First(cmd));
-  EXPECT_EQ(cmd.Point.X, 1);
+  EXPECT_EQ(cmd.Point().X, 1);
   EXPECT_TRUE(c.Next(cmd));
-  EXPECT_EQ(cmd.Point.X, 3);
+  EXPECT_EQ(cmd.Point().X, 3);
   EXPECT_FALSE(c.Next(cmd));
   contour.EndResult = 2; // another success code: no command, no failure
   EXPECT_FALSE(c.Next(cmd));
@@ -347,8 +346,8 @@ TEST_F(HostErrorTest, AddPassesMinusOneAndOtherWrappersPassTheirArgumentsInOrder
   TR7MapView v(&view);
   TFakeContour contour;
   TR7DrawPen pen{};
-  pen.PixelSize = 0.5;
-  pen.PointRadius = 3;
+  pen.SetPixelSize(0.5);
+  pen.SetPointRadius(3);
   TR7DrawStyle drawStyle{};
   drawStyle.Color = 0x00FFFF00;
   v.DrawContour(7, 1, pen, drawStyle, &contour);
@@ -389,17 +388,17 @@ TEST(HostSlots, IDsListAndEnum) {
 TEST(HostSlots, Contour) {
   TFakeContour contour;
   IR7Contour* c = &contour;
-  TR7ContourCommand cmd{R7CmdLineTo, {{1, 2}}, 0};
+  TR7ContourCommand cmd = Command(R7CmdLineTo, 1, 2);
   int32_t count = 0;
   EXPECT_EQ(CallSlot(c, 6, &cmd), S_OK);
   EXPECT_EQ(contour.LastCall(), "AddCommand(2:1,2,0)");
-  cmd.Point.X = 9;
+  cmd.SetPoint(TR7Point{9, 2});
   CallSlot(c, 8, 0, &cmd);
   EXPECT_EQ(contour.LastCall(), "SetCommand(0,2:9,2,0)");
   TR7ContourCommand got{};
   CallSlot(c, 10, 0, &got);
   EXPECT_EQ(contour.LastCall(), "GetCommand(0)");
-  EXPECT_EQ(got.Point.X, 9);
+  EXPECT_EQ(got.Point().X, 9);
   EXPECT_EQ(CallSlot(c, 4, &got), S_OK);
   EXPECT_EQ(contour.LastCall(), "First()");
   EXPECT_EQ(CallSlot(c, 5, &got), S_FALSE);
@@ -591,8 +590,8 @@ TEST(HostSlots, MapView) {
   EXPECT_EQ(view.LastCall(), "PixelsToUnits(6)");
   EXPECT_EQ(value, 3.0);
   TR7DrawPen pen{};
-  pen.PixelSize = 2;
-  pen.PointRadius = 3;
+  pen.SetPixelSize(2);
+  pen.SetPointRadius(3);
   TR7DrawStyle drawStyle{};
   drawStyle.Color = 5;
   CallSlot(v, 41, 7, 1, &pen, &drawStyle, static_cast<IR7Contour*>(nullptr));
