@@ -174,6 +174,11 @@ struct TR7ContextMacroAttrs {
   uint8_t Data[172];
 };
 
+// An 8-byte value that the host passes to its map editors by value; this module never reads it.
+struct TR7EditorRecord {
+  uint8_t Data[8];
+};
+
 static_assert(sizeof(TR7ID) == 16 && offsetof(TR7ID, Length) == 0 && offsetof(TR7ID, Chars) == 1);
 static_assert(sizeof(TR7String255) == 256);
 static_assert(sizeof(TR7Point) == 16 && offsetof(TR7Point, X) == 0 && offsetof(TR7Point, Y) == 8);
@@ -201,6 +206,7 @@ static_assert(sizeof(TR7MacroAttrs) == 236 && offsetof(TR7MacroAttrs, MacroId) =
               offsetof(TR7MacroAttrs, Reserved) == 164 && offsetof(TR7MacroAttrs, Group) == 168 &&
               offsetof(TR7MacroAttrs, Category) == 200 && offsetof(TR7MacroAttrs, Bitmap) == 232);
 static_assert(sizeof(TR7ContextMacroAttrs) == 172);
+static_assert(sizeof(TR7EditorRecord) == 8);
 
 // ---------------------------------------------------------------------------------------------
 // Interfaces, in the host's slot order (IUnknown holds slots 0 to 2). Slots the module never
@@ -224,9 +230,7 @@ constexpr GUID IID_IR7ContextMacroAttrsList =
 constexpr GUID IID_IR7Contour = GUIDFromText("{C8F84451-1878-11D0-9DF1-444553540000}");
 constexpr GUID IID_IR7ShapeList = GUIDFromText("{C8F84452-1878-11D0-9DF1-444553540000}");
 constexpr GUID IID_IR7Style = GUIDFromText("{C8F84458-1878-11D0-9DF1-444553540000}");
-
-// The map editor that the add-on attaches to a view; declared with the editor base.
-class IR7Editor;
+constexpr GUID IID_IR7Editor = GUIDFromText("{C8F84453-1878-11D0-9DF1-444553540000}");
 
 // An ordered list of ids, indexes from 0. The module implements it too.
 class IR7IDsList : public IUnknown {
@@ -317,6 +321,30 @@ public:
 
 protected:
   ~IR7ContextMacroAttrsList() = default;
+};
+
+// A map editor: the add-on implements it and attaches it to a view, and the host calls it back
+// while the view is drawn and used. What the events mean and when they come is the host's.
+class IR7Editor : public IUnknown {
+public:
+  virtual HRESULT GetOptions(int32_t& Options) = 0;                      // 3
+  virtual HRESULT Paint() = 0;                                           // 4
+  virtual HRESULT PaintArea(TR7EditorRecord Area) = 0;                   // 5
+  virtual HRESULT EventA(int32_t A, int32_t B, TR7EditorRecord Rec) = 0; // 6
+  virtual HRESULT EventB(int32_t A, TR7EditorRecord Rec) = 0;            // 7
+  virtual HRESULT EventC(int32_t A, int32_t B, TR7EditorRecord Rec) = 0; // 8
+  virtual HRESULT EventD(uint16_t Code, int32_t B) = 0;                  // 9
+  virtual HRESULT EventE(uint16_t Code, int32_t B) = 0;                  // 10
+  virtual HRESULT EventF() = 0;                                          // 11
+  virtual HRESULT EventG(int32_t A) = 0;                                 // 12
+  virtual HRESULT GetContextMacros(IR7ContextMacroAttrsList** List,
+                                   TR7EditorRecord Where) = 0;   // 13
+  virtual HRESULT ExecuteContextMacro(int32_t A, int32_t B) = 0; // 14
+  virtual HRESULT EventH() = 0;                                  // 15
+  virtual HRESULT Refresh() = 0;                                 // 16
+
+protected:
+  ~IR7Editor() = default;
 };
 
 // The parameters of a host notification.
@@ -679,3 +707,48 @@ static_assert(sizeof(TR7IDsList) == sizeof(void*) && sizeof(TR7IDsEnum) == sizeo
               sizeof(TR7GISDatabase) == sizeof(void*) && sizeof(TR7MapProject) == sizeof(void*) &&
               sizeof(TR7MapObjects) == sizeof(void*) && sizeof(TR7MapView) == sizeof(void*) &&
               sizeof(TR7GeometryLib) == sizeof(void*) && sizeof(TR7Preferences) == sizeof(void*));
+
+// The add-on as the host sees it: its description record and the interface the host calls.
+
+// The host's stream for the macro picture.
+class IStream;
+
+#pragma pack(push, 1)
+
+// The add-on's description as the host receives it, copied whole.
+struct TR7AddOnInfo {
+  // Also the COM class of the factory and the name of the add-on's registry key.
+  GUID ClassID;
+  TR7ShortString<31> Name;
+  // Also the COM class description, the value of the add-on's registry key and the error
+  // source of every failure that the COM object reports.
+  TR7ShortString<63> Description;
+  // The sum of the codes of the host notifications wanted.
+  int32_t Events;
+  int32_t Version;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(TR7AddOnInfo) == 120 && offsetof(TR7AddOnInfo, ClassID) == 0 &&
+              offsetof(TR7AddOnInfo, Name) == 16 && offsetof(TR7AddOnInfo, Description) == 48 &&
+              offsetof(TR7AddOnInfo, Events) == 112 && offsetof(TR7AddOnInfo, Version) == 116);
+
+constexpr int32_t R7AddOnVersion = 260;
+
+constexpr GUID IID_IR7AddOn = GUIDFromText("{C8F844A1-1878-11D0-9DF1-444553540000}");
+
+// What the host calls on the add-on, in slot order after IUnknown's three.
+class IR7AddOn : public IUnknown {
+public:
+  virtual HRESULT GetInfo(TR7AddOnInfo& Info) = 0;                  // 3
+  virtual HRESULT Connect(IUnknown* Host) = 0;                      // 4
+  virtual HRESULT Disconnect() = 0;                                 // 5
+  virtual HRESULT GetMacroAttrs(IR7MacroAttrsList** List) = 0;      // 6
+  virtual HRESULT ExecuteMacro(int32_t Index, int32_t Param) = 0;   // 7
+  virtual HRESULT Notify(int32_t Event, IR7ParamsList* Params) = 0; // 8
+  virtual HRESULT SaveBitmap(IStream* Stream, HBITMAP Bitmap) = 0;  // 9; S_FALSE for False
+
+protected:
+  ~IR7AddOn() = default;
+};

@@ -301,3 +301,215 @@ HRESULT IR7ContextMacroAttrsListImp::Insert(int32_t Index, const TR7ContextMacro
     return ReportCurrentException(ContextMacroAttrsListSource);
   }
 }
+
+// IR7EditorImp
+
+namespace {
+
+const char* const EditorSource = "Редактор карты";
+
+} // namespace
+
+IR7EditorImp::IR7EditorImp(TR7CustomEditor* Editor)
+    : TControlledInterface(Editor), FEditor(Editor) {}
+
+HRESULT IR7EditorImp::QueryInterface(const GUID& iid, void** obj) {
+  return TControlledInterface::QueryInterface(iid, obj);
+}
+
+uint32_t IR7EditorImp::AddRef() {
+  return TControlledInterface::AddRef();
+}
+
+uint32_t IR7EditorImp::Release() {
+  return TControlledInterface::Release();
+}
+
+bool IR7EditorImp::GetInterface(const GUID& iid, void** obj) {
+  if (iid == IID_IR7Editor) {
+    *obj = static_cast<IR7Editor*>(this);
+    AddRef();
+    return true;
+  }
+  return TControlledInterface::GetInterface(iid, obj);
+}
+
+HRESULT IR7EditorImp::GetOptions(int32_t& Options) {
+  try {
+    Options = FEditor->GetOptions();
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::Paint() {
+  try {
+    FEditor->Paint();
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::PaintArea(TR7EditorRecord Area) {
+  try {
+    FEditor->PaintArea(Area);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::EventA(int32_t A, int32_t B, TR7EditorRecord Rec) {
+  try {
+    FEditor->EventA(A, B, Rec);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::EventB(int32_t A, TR7EditorRecord Rec) {
+  try {
+    FEditor->EventB(A, Rec);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::EventC(int32_t A, int32_t B, TR7EditorRecord Rec) {
+  try {
+    FEditor->EventC(A, B, Rec);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::EventD(uint16_t Code, int32_t B) {
+  try {
+    FEditor->EventD(Code, B);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::EventE(uint16_t Code, int32_t B) {
+  try {
+    FEditor->EventE(Code, B);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::EventF() {
+  try {
+    FEditor->EventF();
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::EventG(int32_t A) {
+  try {
+    FEditor->EventG(A);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::GetContextMacros(IR7ContextMacroAttrsList** List, TR7EditorRecord Where) {
+  if (List == nullptr)
+    return E_POINTER;
+  *List = nullptr; // an out-parameter: whatever it held is not ours to release
+  try {
+    TR7InterfaceRef<IR7ContextMacroAttrsList> list;
+    FEditor->GetContextMacros(Where, list);
+    *List = list.Intf();
+    if (*List != nullptr)
+      (*List)->AddRef(); // the host's reference; the local one goes with list
+    return S_OK;
+  } catch (...) {
+    if (IR7ContextMacroAttrsList* handedOut = *List) {
+      *List = nullptr;
+      handedOut->Release();
+    }
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::ExecuteContextMacro(int32_t A, int32_t B) {
+  try {
+    FEditor->ExecuteContextMacro(A, B);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::EventH() {
+  try {
+    FEditor->EventH();
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+HRESULT IR7EditorImp::Refresh() {
+  try {
+    FEditor->Refresh();
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException(EditorSource);
+  }
+}
+
+// TR7CustomEditor
+
+TR7CustomEditor::TR7CustomEditor() : FImp(new IR7EditorImp(this)) {
+  FImp->AddRef();
+}
+
+TR7CustomEditor::~TR7CustomEditor() {
+  delete FImp;
+}
+
+int32_t TR7CustomEditor::GetOptions() {
+  return 4;
+}
+
+void TR7CustomEditor::Paint() {}
+
+void TR7CustomEditor::PaintArea(const TR7EditorRecord&) {}
+
+void TR7CustomEditor::EventA(int32_t, int32_t, TR7EditorRecord) {}
+
+void TR7CustomEditor::EventB(int32_t, const TR7EditorRecord&) {}
+
+void TR7CustomEditor::EventC(int32_t, int32_t, TR7EditorRecord) {}
+
+void TR7CustomEditor::EventD(uint16_t, int32_t) {}
+
+void TR7CustomEditor::EventE(uint16_t, int32_t) {}
+
+void TR7CustomEditor::EventF() {}
+
+void TR7CustomEditor::EventG(int32_t) {}
+
+void TR7CustomEditor::GetContextMacros(const TR7EditorRecord&,
+                                       TR7InterfaceRef<IR7ContextMacroAttrsList>& List) {
+  List.Assign(new IR7ContextMacroAttrsListImp);
+}
+
+void TR7CustomEditor::ExecuteContextMacro(int32_t, int32_t) {}
+
+void TR7CustomEditor::EventH() {}
+
+void TR7CustomEditor::Refresh() {}

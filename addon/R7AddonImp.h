@@ -94,3 +94,83 @@ private:
   // Pointers to owned TR7ContextMacroAttrs copies.
   TList* FList;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Map-editor base.
+
+class TR7CustomEditor;
+
+// The interface object that the host holds for an editor. Its last release frees the editor,
+// whose destruction frees this object. Each method forwards to the editor's operation of the
+// same name; an exception there is reported to the host under the source "Редактор карты" and
+// answered with E_FAIL, GetOptions then leaving Options as the caller had it and
+// GetContextMacros handing out nil.
+class IR7EditorImp : public TControlledInterface, public IR7Editor {
+public:
+  explicit IR7EditorImp(TR7CustomEditor* Editor);
+
+  HRESULT QueryInterface(const GUID& iid, void** obj) override;
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+
+  HRESULT GetOptions(int32_t& Options) override;
+  HRESULT Paint() override;
+  HRESULT PaintArea(TR7EditorRecord Area) override;
+  HRESULT EventA(int32_t A, int32_t B, TR7EditorRecord Rec) override;
+  HRESULT EventB(int32_t A, TR7EditorRecord Rec) override;
+  HRESULT EventC(int32_t A, int32_t B, TR7EditorRecord Rec) override;
+  HRESULT EventD(uint16_t Code, int32_t B) override;
+  HRESULT EventE(uint16_t Code, int32_t B) override;
+  HRESULT EventF() override;
+  HRESULT EventG(int32_t A) override;
+  HRESULT GetContextMacros(IR7ContextMacroAttrsList** List, TR7EditorRecord Where) override;
+  HRESULT ExecuteContextMacro(int32_t A, int32_t B) override;
+  HRESULT EventH() override;
+  HRESULT Refresh() override;
+
+  // Not counted: the same object as the owner.
+  TR7CustomEditor* Editor() const { return FEditor; }
+
+protected:
+  bool GetInterface(const GUID& iid, void** obj) override;
+
+private:
+  TR7CustomEditor* FEditor;
+};
+
+// The base of the add-on's map editors: one virtual operation per IR7Editor method, each doing
+// nothing or answering a fixed value. The host is given Imp() as IR7Editor.
+//
+// Lifetime: the editor holds one reference on Imp from its construction. Its owner attaches
+// Imp with AddEditor, and to let go calls RemoveEditor and then releases that reference once,
+// never freeing the editor itself: the editor is freed at the last release, the host's or the
+// owner's, so a derived destructor may still use the host.
+class TR7CustomEditor : public TObject {
+public:
+  TR7CustomEditor();
+  // Frees Imp, whatever its count.
+  ~TR7CustomEditor() override;
+
+  // The base answers 4.
+  virtual int32_t GetOptions();
+  virtual void Paint();
+  virtual void PaintArea(const TR7EditorRecord& Area);
+  virtual void EventA(int32_t A, int32_t B, TR7EditorRecord Rec);
+  virtual void EventB(int32_t A, const TR7EditorRecord& Rec);
+  virtual void EventC(int32_t A, int32_t B, TR7EditorRecord Rec);
+  virtual void EventD(uint16_t Code, int32_t B);
+  virtual void EventE(uint16_t Code, int32_t B);
+  virtual void EventF();
+  virtual void EventG(int32_t A);
+  // The base hands out a new, empty list.
+  virtual void GetContextMacros(const TR7EditorRecord& Where,
+                                TR7InterfaceRef<IR7ContextMacroAttrsList>& List);
+  virtual void ExecuteContextMacro(int32_t A, int32_t B);
+  virtual void EventH();
+  virtual void Refresh();
+
+  IR7EditorImp* Imp() const { return FImp; }
+
+private:
+  IR7EditorImp* FImp;
+};

@@ -141,8 +141,8 @@ void TComObjectFactory::UpdateRegistry(bool Register) {
     AnsiString fileName = FComServer->ServerFileName();
     if (fileName.find(' ') != AnsiString::npos) {
       std::vector<char> shortName(fileName.size() + 1);
-      const DWORD length =
-          GetShortPathName(fileName.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+      const DWORD length = GetShortPathName(fileName.c_str(), shortName.data(),
+                                            static_cast<DWORD>(shortName.size()));
       // A short form is never longer; without one the path stays as it is.
       if (length > 0 && length < shortName.size())
         fileName.assign(shortName.data(), length);

@@ -42,7 +42,9 @@ public:
   // needs the finished object here.
   virtual void Initialize() {}
 
-  HRESULT QueryInterface(const GUID& iid, void** obj) override { return ObjQueryInterface(iid, obj); }
+  HRESULT QueryInterface(const GUID& iid, void** obj) override {
+    return ObjQueryInterface(iid, obj);
+  }
   uint32_t AddRef() override { return ObjAddRef(); }
   uint32_t Release() override { return ObjRelease(); }
 

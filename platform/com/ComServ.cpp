@@ -24,7 +24,8 @@ AnsiString TComServer::ServerFileName() {
   const HMODULE module = GetModuleFromAddress(&ComServer);
   std::vector<char> buffer(256);
   while (true) {
-    const DWORD length = GetModuleFileName(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        GetModuleFileName(module, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length < buffer.size())
       return AnsiString(buffer.data(), length);
     buffer.resize(buffer.size() * 2);

@@ -30,9 +30,8 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
   AnsiString relative;
   const HKEY base = BaseKey(key, relative);
   HKEY opened = 0;
-  const LONG status = canCreate && !relative.empty()
-                          ? RegCreateKey(base, relative.c_str(), &opened)
-                          : RegOpenKey(base, relative.c_str(), &opened);
+  const LONG status = canCreate && !relative.empty() ? RegCreateKey(base, relative.c_str(), &opened)
+                                                     : RegOpenKey(base, relative.c_str(), &opened);
   if (status != ERROR_SUCCESS)
     return false;
   AnsiString path = relative;

@@ -60,8 +60,8 @@ LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* ty
 LONG RegEnumKey(HKEY key, DWORD index, char* name, DWORD nameSize);
 // NameSize: in, the name buffer's size in characters; out, the name's length without the zero.
 // Type, Data and DataSize as for RegQueryValueEx, each may be nil.
-LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
-                  DWORD* type, BYTE* data, DWORD* dataSize);
+LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved, DWORD* type,
+                  BYTE* data, DWORD* dataSize);
 
 // The file from now on ("" for memory only); what was read before is dropped and the file is
 // read again at next use. A file that cannot be read as a registry makes every call answer

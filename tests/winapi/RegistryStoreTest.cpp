@@ -1,5 +1,5 @@
-#include "platform/rtl/SysUtils.h"
 #include "platform/winapi/RegistryStore.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

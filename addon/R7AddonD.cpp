@@ -1,0 +1,300 @@
+#include "addon/R7AddonD.h"
+
+#include "Libraries/DiZor/VuDirUvize.h"
+#include "addon/R7AddonImp.h"
+#include "platform/com/ComServ.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Registry.h"
+
+#include <exception>
+
+TList* AddOnList = nullptr;
+HWND DllParentWindow = 0;
+TR7CustomAddon* CurrentAddOn = nullptr;
+
+namespace {
+
+// The window text is read with a buffer of 1025 characters: at most 1024 of them.
+constexpr int kTitleBufferSize = 1025;
+
+// Field := Host's interface IID, releasing what the field held; a host that lacks it raises the
+// interface-cast error and leaves the field as it was.
+template <class I> void QueryHost(IUnknown* Host, const GUID& IID, TR7InterfaceRef<I>& Field) {
+  void* intf = nullptr;
+  if (Host == nullptr || FAILED(Host->QueryInterface(IID, &intf)) || intf == nullptr)
+    throw EIntfCastError("Interface not supported");
+  Field.Attach(static_cast<I*>(intf));
+}
+
+} // namespace
+
+// TR7CustomAddon
+
+TR7CustomAddon::TR7CustomAddon(const GUID& ClassID, const AnsiString& Name,
+                               const AnsiString& Description, int32_t Events) {
+  FInfo.ClassID = ClassID;
+  FInfo.Name.Assign(Name);
+  FInfo.Description.Assign(Description);
+  FInfo.Events = Events;
+  FInfo.Version = R7AddOnVersion;
+  RegisterAddOnInstance(this);
+  FObjects = new TList;
+  SetCurrentAddOn(this);
+  try {
+    FFactory = new TR7AddonFactory(this);
+  } catch (...) {
+    // The destructor does not run for an object whose construction failed: undo by hand.
+    SetCurrentAddOn(nullptr);
+    delete FObjects;
+    UnregisterAddOnInstance(this);
+    throw;
+  }
+}
+
+TR7CustomAddon::~TR7CustomAddon() {
+  if (FFactory != nullptr)
+    FFactory->FAddOn = nullptr;
+  FreeObjects();
+  SetCurrentAddOn(nullptr);
+  delete FObjects;
+  FObjects = nullptr;
+  UnregisterAddOnInstance(this);
+  // The members then release any host interface still held.
+}
+
+void TR7CustomAddon::GetInfo(TR7AddOnInfo& Info) {
+  Info = FInfo;
+}
+
+void TR7CustomAddon::Connect(IUnknown* Host) {
+  QueryHost(Host, IID_IR7ErrorInfo, HostErrorInfo);
+  QueryHost(Host, IID_IR7AddOnManager, FAddOnManager);
+  QueryHost(Host, IID_IR7GISDatabase, FGISDatabase);
+  QueryHost(Host, IID_IR7MapProject, FMapProject);
+  QueryHost(Host, IID_IR7MapObjects, FMapObjects);
+  QueryHost(Host, IID_IR7MapView, FMapView);
+  QueryHost(Host, IID_IR7GeometryLib, FGeometryLib);
+  QueryHost(Host, IID_IR7Preferences, FPreferences);
+  const HWND appWindow = FAddOnManager.GetAppWindow();
+  Application->SetHandle(appWindow);
+  char title[kTitleBufferSize];
+  GetWindowText(appWindow, title, kTitleBufferSize);
+  Application->SetTitle(title);
+  SetDllParentWindow(FAddOnManager.GetMainWindow());
+  FConnected = true;
+  SetCurrentAddOn(this);
+}
+
+void TR7CustomAddon::Disconnect() {
+  FreeObjects();
+  FConnected = false;
+  SetDllParentWindow(0);
+  Application->SetHandle(0);
+  FAddOnManager.Clear();
+  FGISDatabase.Clear();
+  FMapProject.Clear();
+  FMapObjects.Clear();
+  FMapView.Clear();
+  FGeometryLib.Clear();
+  FPreferences.Clear();
+  HostErrorInfo.Clear();
+}
+
+void TR7CustomAddon::GetMacroAttrs(TR7MacroAttrsList& List) {
+  List.Assign(new IR7MacroAttrsListImp);
+}
+
+void TR7CustomAddon::ExecuteMacro(int32_t, int32_t) {}
+
+void TR7CustomAddon::Notify(int32_t, IR7ParamsList*) {}
+
+bool TR7CustomAddon::SaveBitmap(IStream*, HBITMAP) {
+  return false;
+}
+
+void TR7CustomAddon::FreeObjects() {
+  FreeListObjects(FObjects);
+}
+
+// TR7AddonFactory
+
+TR7AddonFactory::TR7AddonFactory(TR7CustomAddon* AddOn)
+    : TComObjectFactory(::ComServer, &TR7AddonProxy::CreateFromFactory, AddOn->Info().ClassID, "",
+                        AddOn->Info().Description.Text(), ciMultiInstance, tmSingle),
+      FAddOn(AddOn) {}
+
+TR7AddonFactory::~TR7AddonFactory() {
+  if (FAddOn != nullptr) {
+    TR7CustomAddon* addOn = FAddOn;
+    FAddOn = nullptr;
+    addOn->FFactory = nullptr;
+    delete addOn;
+  }
+}
+
+void TR7AddonFactory::UpdateRegistry(bool Register) {
+  // This module is always an in-process server.
+  TComObjectFactory::UpdateRegistry(Register);
+}
+
+// TR7AddonProxy
+
+TComObject* TR7AddonProxy::CreateFromFactory(TComObjectFactory* Factory) {
+  return new TR7AddonProxy(Factory);
+}
+
+void TR7AddonProxy::Initialize() {
+  TComObject::Initialize();
+  if (auto* factory = dynamic_cast<TR7AddonFactory*>(Factory()))
+    FAddOn = factory->AddOn();
+}
+
+bool TR7AddonProxy::GetInterface(const GUID& iid, void** obj) {
+  if (iid == IID_IR7AddOn) {
+    *obj = static_cast<IR7AddOn*>(this);
+    ObjAddRef();
+    return true;
+  }
+  return TComObject::GetInterface(iid, obj);
+}
+
+HRESULT TR7AddonProxy::ReportException() const {
+  const AnsiString source = FAddOn->Info().Description.Text();
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return SetHostError(e.what(), source);
+  } catch (...) {
+    return SetHostError("", source);
+  }
+}
+
+HRESULT TR7AddonProxy::GetInfo(TR7AddOnInfo& Info) {
+  try {
+    // Through a copy, so that a failing override leaves the host's buffer untouched.
+    TR7AddOnInfo info = Info;
+    FAddOn->GetInfo(info);
+    Info = info;
+    return S_OK;
+  } catch (...) {
+    return ReportException();
+  }
+}
+
+HRESULT TR7AddonProxy::Connect(IUnknown* Host) {
+  try {
+    FAddOn->Connect(Host);
+    return S_OK;
+  } catch (...) {
+    return ReportException();
+  }
+}
+
+HRESULT TR7AddonProxy::Disconnect() {
+  try {
+    FAddOn->Disconnect();
+    return S_OK;
+  } catch (...) {
+    return ReportException();
+  }
+}
+
+HRESULT TR7AddonProxy::GetMacroAttrs(IR7MacroAttrsList** List) {
+  if (List == nullptr)
+    return E_POINTER;
+  *List = nullptr;
+  try {
+    TR7MacroAttrsList list;
+    FAddOn->GetMacroAttrs(list);
+    *List = list.Intf();
+    if (*List != nullptr)
+      (*List)->AddRef(); // the host's reference; the local one goes with List
+    return S_OK;
+  } catch (...) {
+    *List = nullptr;
+    return ReportException();
+  }
+}
+
+HRESULT TR7AddonProxy::ExecuteMacro(int32_t Index, int32_t Param) {
+  try {
+    FAddOn->ExecuteMacro(Index, Param);
+    return S_OK;
+  } catch (...) {
+    return ReportException();
+  }
+}
+
+HRESULT TR7AddonProxy::Notify(int32_t Event, IR7ParamsList* Params) {
+  try {
+    FAddOn->Notify(Event, Params);
+    return S_OK;
+  } catch (...) {
+    return ReportException();
+  }
+}
+
+HRESULT TR7AddonProxy::SaveBitmap(IStream* Stream, HBITMAP Bitmap) {
+  try {
+    return FAddOn->SaveBitmap(Stream, Bitmap) ? S_OK : S_FALSE;
+  } catch (...) {
+    return ReportException();
+  }
+}
+
+// Module-wide state
+
+void RegisterAddOnInstance(TR7CustomAddon* AddOn) {
+  AddOnList->Add(AddOn);
+}
+
+void UnregisterAddOnInstance(TR7CustomAddon* AddOn) {
+  if (AddOnList != nullptr)
+    AddOnList->Remove(AddOn);
+}
+
+void SetDllParentWindow(HWND Wnd) {
+  DllParentWindow = Wnd;
+}
+
+void SetCurrentAddOn(TR7CustomAddon* AddOn) {
+  CurrentAddOn = AddOn;
+}
+
+void R7AddonDInitialization() {
+  AddOnList = new TList;
+}
+
+void R7AddonDFinalization() {
+  delete AddOnList;
+  AddOnList = nullptr;
+}
+
+HRESULT R7DllRegisterAddOn(const char* AppId, BOOL Active) {
+  try {
+    if (AddOnList == nullptr || AddOnList->Count() == 0)
+      return S_OK;
+    for (int32_t i = 0; i < AddOnList->Count(); ++i) {
+      auto* addOn = static_cast<TR7CustomAddon*>(AddOnList->Get(i));
+      AnsiString key;
+      if (AppId == nullptr || *AppId == '\0')
+        key = "\\Software\\Brenvo\\GIS\\AddOns";
+      else
+        JoinRegistryPath({"\\Software\\Brenvo\\GIS\\AppliedAddOns", AppId}, key);
+      TR7AddOnInfo info{};
+      addOn->GetInfo(info);
+      JoinRegistryPath({key, GUIDToString(info.ClassID)}, key);
+      TRegistry registry;
+      registry.SetRootKey(HKEY_LOCAL_MACHINE);
+      registry.SetLazyWrite(false);
+      if (!registry.OpenKey(key, true))
+        throw Exception(Cp1251("Ошибка при регистрации расширения"));
+      registry.WriteString("", info.Description.Text());
+      registry.WriteString("Active", Active != 0 ? "1" : "0");
+    }
+    return S_OK;
+  } catch (...) {
+    // Registration runs without a host: there is nobody to tell.
+    return E_FAIL;
+  }
+}
