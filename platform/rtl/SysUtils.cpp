@@ -46,7 +46,9 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 } // namespace
 
-void Abort() { throw EAbort("Operation aborted"); }
+void Abort() {
+  throw EAbort("Operation aborted");
+}
 
 AnsiString Format(std::string_view format, std::initializer_list<TFormatArg> args) {
   AnsiString out;

@@ -7,10 +7,18 @@ namespace {
 constexpr uint8_t kUpperYo = 0xA8;
 constexpr uint8_t kLowerYo = 0xB8;
 
-bool IsLatinUpper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
-bool IsLatinLower(uint8_t c) { return c >= 'a' && c <= 'z'; }
-bool IsCyrillicUpper(uint8_t c) { return c >= 0xC0 && c <= 0xDF; }
-bool IsCyrillicLower(uint8_t c) { return c >= 0xE0; }
+bool IsLatinUpper(uint8_t c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool IsLatinLower(uint8_t c) {
+  return c >= 'a' && c <= 'z';
+}
+bool IsCyrillicUpper(uint8_t c) {
+  return c >= 0xC0 && c <= 0xDF;
+}
+bool IsCyrillicLower(uint8_t c) {
+  return c >= 0xE0;
+}
 
 // The letters of 1251 besides the 33 Russian ones that have a case pair: (upper, lower).
 constexpr uint8_t kOtherPairs[][2] = {{0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C},
@@ -51,7 +59,9 @@ int CaseWeight(uint8_t c) {
   return 0;
 }
 
-int Sign(int v) { return v < 0 ? CSTR_LESS_THAN : (v > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL); }
+int Sign(int v) {
+  return v < 0 ? CSTR_LESS_THAN : (v > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL);
+}
 
 } // namespace
 

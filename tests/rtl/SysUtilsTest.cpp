@@ -1,5 +1,5 @@
-#include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Classes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +30,11 @@ TEST(Cp1251, RoundTripsRussianTextIncludingYo) {
 }
 
 TEST(Cp1251, UnmappedCharactersBecomeQuestionMarks) {
-  EXPECT_EQ(Cp1251("a\xE4\xB8\xAD" "b"), "a?b"); // a CJK character
-  EXPECT_EQ(Cp1251("\xD0"), "?");                // cut sequence
-  EXPECT_EQ(Cp1251ToUtf8("\x98"), "?");           // unassigned byte
+  EXPECT_EQ(Cp1251("a\xE4\xB8\xAD"
+                   "b"),
+            "a?b");                     // a CJK character
+  EXPECT_EQ(Cp1251("\xD0"), "?");       // cut sequence
+  EXPECT_EQ(Cp1251ToUtf8("\x98"), "?"); // unassigned byte
 }
 
 TEST(Assert, RaisesAssertionFailedWithUnitAndLine) {

@@ -22,7 +22,7 @@ TEST(CompareString, RussianCollationWithAndWithoutCase) {
       {"abc", "ABC", NORM_IGNORECASE, CSTR_EQUAL},
       {"Ёлка", "ёЛКА", NORM_IGNORECASE, CSTR_EQUAL},
       {"карта", "КАРТА", NORM_IGNORECASE, CSTR_EQUAL},
-      {"абв", "АБВ", 0, CSTR_LESS_THAN},          // lower case first
+      {"абв", "АБВ", 0, CSTR_LESS_THAN},           // lower case first
       {"е", "ё", NORM_IGNORECASE, CSTR_LESS_THAN}, // Ё right after Е
       {"ё", "ж", NORM_IGNORECASE, CSTR_LESS_THAN},
       {"Ё", "Ж", 0, CSTR_LESS_THAN},
