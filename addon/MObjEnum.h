@@ -75,7 +75,7 @@ protected:
   // StyleId holds at most 15 characters.
   virtual void ProcessShape(const TR7Contour& Contour, const TR7ID& StyleId) = 0;
   virtual void EndObject() {}
-  virtual void BeginObject(int32_t ShapeCount) { static_cast<void>(ShapeCount); }
+  virtual void BeginObject(int32_t /*ShapeCount*/) {}
 
 private:
   int32_t FShapeIndex = 0;

@@ -1,9 +1,14 @@
 #include "checks/CheckObjectGraph.h"
 
+#include "Libraries/DiZor/VuDirUvize.h"
 #include "Libraries/DiZor/XLists.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <span>
+#include <vector>
 
 TCheckOptions CheckOptions;
 
@@ -161,4 +166,365 @@ const TGSegment& TGCheckingError::Segments(int32_t index) const {
 void TGCheckingError::SetSegments(int32_t index, const TGSegment& segment) {
   CheckArrayIndex(index, 2);
   FSegments[index] = segment;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The contour check graph
+
+namespace {
+
+// A contour whose bounds measure less than this on both sides is too small to examine.
+constexpr double SmallContourSize = 1e-8;
+// The geometry tolerance of a contour, relative to the larger side of its bounds.
+constexpr double ContourToleranceFactor = 1e-9;
+
+bool IsCloseKind(TCommandKind kind) {
+  return kind == ckCloseBy || kind == ckArcCloseBy;
+}
+
+bool CarriesPoint(TCommandKind kind) {
+  return kind == ckMoveTo || kind == ckLineTo || kind == ckArcTo;
+}
+
+TGCheckingError& AddError(TList& errors, TGCheckingErrorKind kind) {
+  auto error = std::make_unique<TGCheckingError>();
+  error->SetKind(kind);
+  errors.Add(error.get());
+  return *error.release();
+}
+
+bool IsEndOf(const TGSegment& segment, const TDPoint& p) {
+  return DPointsEqual(p, segment.A) || DPointsEqual(p, segment.B);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TGComplexCheckEnumerater
+
+TGComplexCheckEnumerater::TGComplexCheckEnumerater(const TContour& Contour, TList& Errors,
+                                                   double NearDistance)
+    : FContour(Contour), FErrors(Errors), FNearDistance(NearDistance) {}
+
+bool TGComplexCheckEnumerater::Next(TGSegment& Segment) {
+  while (FIndex < FContour.Count()) {
+    TComplexCommand command;
+    FContour.GetCommand(FIndex, command);
+    const bool made = ProcessCommand(command, Segment);
+    ++FIndex;
+    if (made)
+      return true;
+  }
+  return false;
+}
+
+bool TGComplexCheckEnumerater::ProcessCommand(const TComplexCommand& Command, TGSegment& Segment) {
+  if (CarriesPoint(Command.Kind))
+    ++FPointCount;
+  if (Command.Kind == ckNone)
+    return false;
+
+  // Ring start: a move, the first command, or anything before a ring has started. A close has
+  // no point to start from: it records its error and leaves the start to a later command.
+  if (Command.Kind == ckMoveTo || FIndex == 0 || !FStarted) {
+    if (IsCloseKind(Command.Kind)) {
+      if (CheckOptions.FirstCommandIsCloseBy)
+        AddError(FErrors, ekFirstCommandIsCloseBy).SetCommandIndex(FIndex);
+      return false;
+    }
+    GetPointOfComplexCommand(Command, FFirstPoint);
+    FPrevPoint = FFirstPoint;
+    FStarted = true;
+    return false;
+  }
+
+  switch (Command.Kind) {
+  case ckLineTo:
+    FAfterClose = false;
+    Segment.B = Command.Point;
+    Segment.Kind = 0;
+    break;
+  case ckArcTo:
+    FAfterClose = false;
+    Segment.B = Command.Point;
+    Segment.Kind = 1;
+    Segment.Bulge = Command.Bulge;
+    break;
+  default: // ckCloseBy, ckArcCloseBy
+    if (FAfterClose) {
+      if (CheckOptions.TwoCloseByNeighbours) {
+        TGCheckingError& error = AddError(FErrors, ekTwoCloseByNeighbours);
+        error.SetPoint(FPrevPoint);
+        error.SetCommandIndex(FIndex);
+      }
+      return false;
+    }
+    FAfterClose = true;
+    Segment.B = FFirstPoint;
+    if (Command.Kind == ckCloseBy) {
+      Segment.Kind = 0;
+    } else {
+      Segment.Kind = 1;
+      Segment.Bulge = Command.Bulge;
+    }
+    break;
+  }
+  Segment.A = FPrevPoint;
+
+  if (DPointsEqual(Segment.A, Segment.B)) {
+    if (CheckOptions.SamePoints) {
+      TGCheckingError& error = AddError(FErrors, ekSamePoints);
+      error.SetPoint(FPrevPoint);
+      error.SetCommandIndex(FIndex);
+    }
+    return false;
+  }
+  // Not at least the distance: below it, or not comparable because of a NaN.
+  if (CheckOptions.NearPoints && !(DPointDistance(Segment.A, Segment.B) >= FNearDistance))
+    AddNearPoints(Segment);
+
+  FPrevPoint = Segment.B;
+  FStarted = true;
+  return true;
+}
+
+void TGComplexCheckEnumerater::AddNearPoints(const TGSegment& Segment) {
+  auto* last = FErrors.Count() > 0 ? static_cast<TGCheckingError*>(FErrors.Last()) : nullptr;
+  if (last != nullptr && last->Kind() == ekNearPoints &&
+      last->CommandIndex() + last->PointList().Count() - 1 == FIndex) {
+    last->PointList().Add(Segment.B);
+    return;
+  }
+  TGCheckingError& error = AddError(FErrors, ekNearPoints);
+  error.SetPoint(FPrevPoint);
+  error.SetCommandIndex(FIndex);
+  error.PointList().Add(Segment.A);
+  error.PointList().Add(Segment.B);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCheckObjectGraph
+
+TCheckObjectGraph::TCheckObjectGraph(TList& Errors, double NearDistance)
+    : FErrors(Errors), FNearDistance(NearDistance) {}
+
+void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
+  const int32_t count = Contour.Count();
+  if (count == 1) {
+    CheckOneCommand(Contour, Style);
+    return;
+  }
+
+  TDRect bounds;
+  if (!Contour.GetBounds(bounds))
+    throw Exception(Cp1251("Пустой контур"));
+  const double size = std::max(bounds.XMax - bounds.XMin, bounds.YMax - bounds.YMin);
+  if (size < SmallContourSize) {
+    if (CheckOptions.SmallObject)
+      AddError(FErrors, ekSmallObject).SetCommandIndex(0);
+    // Its vertices still count, so that a tiny shape is not also reported as short of them.
+    FPointCount = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      TComplexCommand command;
+      Contour.GetCommand(i, command);
+      if (CarriesPoint(command.Kind))
+        ++FPointCount;
+    }
+    return;
+  }
+  GeometTolerance = size * ContourToleranceFactor;
+
+  if (CheckOptions.DifferentSegments)
+    CheckDifferentSegments(Contour);
+
+  // Every command adds at most one vertex and one edge.
+  FVertices.SetCapacity(FVertices.Count() + count);
+  FEdges.SetCapacity(FEdges.Count() + count);
+  FEdgeBounds.SetCapacity(FEdgeBounds.Count() + count);
+  FVertexIndex.Reserve(FVertices.Count() + count);
+  FEdgeIndex.Reserve(FEdges.Count() + count);
+
+  TGComplexCheckEnumerater walk(Contour, FErrors, FNearDistance);
+  TGSegment segment;
+  while (walk.Next(segment))
+    AddEdge(segment);
+  FPointCount = walk.PointCount();
+
+  if (VerticesApart())
+    CheckSelfIntersect();
+}
+
+void TCheckObjectGraph::CheckOneCommand(const TContour& Contour, const TR7Style& Style) {
+  TComplexCommand command;
+  Contour.GetCommand(0, command);
+  if (IsCloseKind(command.Kind) && CheckOptions.FirstCommandIsCloseBy) {
+    AddError(FErrors, ekFirstCommandIsCloseBy).SetCommandIndex(0);
+  } else if (CheckOptions.OneCommand && CarriesPoint(command.Kind)) {
+    // Kind 8 marks the command's point: a command without one records nothing.
+    bool qualifies = false;
+    const int32_t elements = Style.ElementCount();
+    for (int32_t i = 0; i < elements && !qualifies; ++i) {
+      TR7StyleElement element{};
+      Style.GetElement(i, element);
+      qualifies = element.Field84 == 2 && element.Field88 == 0;
+    }
+    if (!qualifies) {
+      TGCheckingError& error = AddError(FErrors, ekOneCommand);
+      TDPoint p;
+      GetPointOfComplexCommand(command, p);
+      error.SetPoint(p);
+      error.SetCommandIndex(0);
+    }
+  }
+  FPointCount = 1;
+}
+
+void TCheckObjectGraph::CheckDifferentSegments(const TContour& Contour) {
+  TList* parts = new TList;
+  try {
+    SplitContourParts(Contour, *parts);
+    auto part = [parts](int32_t i) -> const TContour& {
+      return *static_cast<const TContour*>(parts->Get(i));
+    };
+    if (parts->Count() > 1) {
+      const TContourType first = GetContourType(part(0));
+      for (int32_t i = 1; i < parts->Count(); ++i) {
+        if (GetContourType(part(i)) == first)
+          continue;
+        auto error = std::make_unique<TGCheckingError>();
+        error->SetKind(ekDifferentSegments);
+        for (int32_t k = 0; k < parts->Count(); ++k) {
+          std::unique_ptr<TErrorContour> copy(TErrorContour::CreateFromContour(part(k)));
+          error->ContourList().Add(copy.get());
+          copy.release();
+        }
+        FErrors.Add(error.get());
+        error.release();
+        break;
+      }
+    }
+  } catch (...) {
+    FreeListAndObjects(parts);
+    throw;
+  }
+  FreeListAndObjects(parts);
+}
+
+int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P) {
+  if (FLastVertex >= 0 && CompareDPoints(P, FLastPoint) == 0)
+    return FLastVertex;
+  const uint32_t hash = DPointHash(P);
+  int32_t index = -1;
+  FVertexIndex.Find(hash, [&](int32_t i) {
+    if (CompareDPoints(P, *static_cast<const TDPoint*>(FVertices.TRecList::GetItem(i))) != 0)
+      return false;
+    index = i;
+    return true;
+  });
+  if (index < 0) {
+    index = FVertices.Add(P);
+    // A NaN point is never found again, so it needs no entry.
+    if (CompareDPoints(P, P) == 0)
+      FVertexIndex.Insert(hash, index);
+  }
+  FLastPoint = P;
+  FLastVertex = index;
+  return index;
+}
+
+int32_t TCheckObjectGraph::FindEdge(const TGConnectBrief& Brief) const {
+  int32_t index = -1;
+  FEdgeIndex.Find(ConnectBriefHash(Brief.V1, Brief.V2, Brief.Kind, Brief.Bulge), [&](int32_t i) {
+    const auto& edge = *static_cast<const TGConnectBrief*>(FEdges.TRecList::GetItem(i));
+    if (CompareConnectBriefsStrict(Brief, edge) != 0)
+      return false;
+    index = i;
+    return true;
+  });
+  return index;
+}
+
+void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
+  TGConnectBrief brief;
+  brief.V1 = VertexIndex(Segment.A);
+  brief.V2 = VertexIndex(Segment.B);
+  brief.Kind = Segment.Kind;
+  if (Segment.Kind == 1)
+    brief.Bulge = Segment.Bulge;
+  TGConnectBrief reversed;
+  ReverseConnectBrief(brief, reversed);
+  if (FindEdge(brief) >= 0 || FindEdge(reversed) >= 0) {
+    if (CheckOptions.EdgeIsUsedTwice)
+      AddError(FErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
+    return;
+  }
+  const int32_t index = FEdges.Add(brief);
+  FEdgeIndex.Insert(ConnectBriefHash(brief.V1, brief.V2, brief.Kind, brief.Bulge), index);
+  TDRect bounds;
+  GSegmentBounds(Segment, bounds);
+  FEdgeBounds.Add(bounds);
+}
+
+bool TCheckObjectGraph::VerticesApart() const {
+  if (FVertices.Count() < 2)
+    return true;
+  const auto* points = static_cast<const TDPoint*>(FVertices.TRecList::GetItem(0));
+  return !PointsCloserThan(std::span(points, static_cast<size_t>(FVertices.Count())),
+                           GeometTolerance);
+}
+
+void TCheckObjectGraph::EdgeToSegment(const TGConnectBrief& Brief, TGSegment& Segment) const {
+  FVertices.GetItem(Brief.V1, Segment.A);
+  FVertices.GetItem(Brief.V2, Segment.B);
+  Segment.Kind = Brief.Kind;
+  if (Brief.Kind == 1)
+    Segment.Bulge = Brief.Bulge;
+}
+
+void TCheckObjectGraph::CheckSelfIntersect() {
+  if (CheckOptions.SelfIntersect)
+    FindSelfIntersections();
+}
+
+void TCheckObjectGraph::FindSelfIntersections() {
+  const int32_t count = FEdges.Count();
+  if (count < 2)
+    return;
+  const double tol = GeometTolerance;
+  std::vector<TGSegment> segments(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    TGConnectBrief brief;
+    FEdges.GetItem(i, brief);
+    EdgeToSegment(brief, segments[static_cast<size_t>(i)]);
+  }
+  const auto* boxes = static_cast<const TDRect*>(FEdgeBounds.TRecList::GetItem(0));
+  TBoxIndex index;
+  index.Build(std::span(boxes, static_cast<size_t>(count)));
+  TQuietPairs quiet;
+  quiet.Init(segments, tol);
+
+  // The pairs whose boxes meet, as the plain scan would take them (i ascending, then j
+  // ascending); a pair proven quiet records nothing and raises nothing, so leaving it out keeps
+  // the errors and the first exception of the scan.
+  std::vector<int32_t> later;
+  for (int32_t i = 0; i < count - 1; ++i) {
+    TDRect bi = boxes[i];
+    DRectInflate(bi, tol, tol);
+    later.clear();
+    index.Search(bi, i, [&](int32_t j) {
+      if (!quiet.Quiet(i, j))
+        later.push_back(j);
+    });
+    std::sort(later.begin(), later.end());
+    const TGSegment& si = segments[static_cast<size_t>(i)];
+    for (int32_t j : later) {
+      const TGSegment& sj = segments[static_cast<size_t>(j)];
+      TDPoint p;
+      if (IntersectGSegments(si, sj, p) && !(IsEndOf(si, p) && IsEndOf(sj, p))) {
+        TGCheckingError& error = AddError(FErrors, ekSelfIntersect);
+        error.SetSegments(0, si);
+        error.SetSegments(1, sj);
+      }
+    }
+  }
 }

@@ -1,12 +1,16 @@
 // The checking-error model: the fifteen kinds with their texts, severities and switches, the
-// error object, and the copies of contour parts that a parts error carries.
+// error object, and the copies of contour parts that a parts error carries; then the contour
+// check graph that records the contour-level errors.
 #pragma once
 
 #include "Libraries/DiZor/Contours.h"
 #include "Libraries/DiZor/Geomet.h"
 #include "Libraries/DiZor/Intersect.h"
 #include "Libraries/DiZor/ObjLists.h"
+#include "addon/R7Addon.h"
+#include "checks/CheckGraphIndex.h"
 #include "checks/ILists.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/System.h"
 
 #include <cstdint>
@@ -140,4 +144,94 @@ private:
   // Declared in this order so that the parts go first, then the points.
   TTDPointList FPointList;
   TErrorContourList FContourList;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The contour check graph.
+
+// Walks the commands of one contour, turning them into segments and recording the problems that
+// one command shows by itself (kinds 9, 10, 12 and 13). A close cannot start a ring, having no
+// point: it records kind 9 and the next command with a point starts the ring. A ckNone command
+// makes no segment and changes nothing.
+class TGComplexCheckEnumerater : public TObject {
+public:
+  // Contour and Errors stay the caller's.
+  TGComplexCheckEnumerater(const TContour& Contour, TList& Errors, double NearDistance);
+
+  // The next segment; false when the commands are used up. Fields of Segment that a command
+  // does not set keep what they held.
+  bool Next(TGSegment& Segment);
+  bool ProcessCommand(const TComplexCommand& Command, TGSegment& Segment);
+
+  int32_t Index() const { return FIndex; }
+  // The commands read so far that carry a point.
+  int32_t PointCount() const { return FPointCount; }
+
+private:
+  // The near-points run: extends the last error when the previous command made it, else starts
+  // one.
+  void AddNearPoints(const TGSegment& Segment);
+
+  const TContour& FContour;
+  int32_t FIndex = 0;
+  bool FAfterClose = false;
+  TDPoint FFirstPoint;
+  TDPoint FPrevPoint;
+  TList& FErrors;
+  int32_t FPointCount = 0;
+  bool FStarted = false;
+  double FNearDistance;
+};
+
+// Checks one contour for the contour-level kinds 7 to 15 and counts its vertices. Errors are
+// appended to the caller's list in a fixed order: the whole-contour error (8, 9 or 7), else
+// kind 15, then the walk's errors in command order (an edge's kind 14 after its own command's
+// errors), then the crossings (11) by pair, first edge ascending, then second.
+//
+// Vertices and edges keep the order the walk first reaches them, which fixes the order of the
+// crossing tests. Look-ups go through hash indexes and the pair tests through a box index, with
+// the answers of plain lists scanned from the start.
+class TCheckObjectGraph : public TObject {
+public:
+  // Errors stays the caller's, with its errors.
+  TCheckObjectGraph(TList& Errors, double NearDistance);
+
+  // All checks of one contour with the shape's host style. Sets GeometTolerance for a contour
+  // that is not too small. Raises Exception "Пустой контур" for a contour of two or more
+  // commands without a usable point, and passes on the exceptions of the intersection routines
+  // and of the host; the errors recorded until then stay in the list.
+  void Check(const TContour& Contour, const TR7Style& Style);
+  int32_t PointCount() const { return FPointCount; }
+
+  // The index of P by exact equality; appended when absent (a NaN point always is).
+  int32_t VertexIndex(const TDPoint& P);
+  // A new edge, or kind 14 for one walked before in either direction.
+  void AddEdge(const TGSegment& Segment);
+  // False when two vertices lie closer together than GeometTolerance.
+  bool VerticesApart() const;
+  void EdgeToSegment(const TGConnectBrief& Brief, TGSegment& Segment) const;
+  void CheckSelfIntersect();
+  void FindSelfIntersections();
+
+  const TGConnectBriefListStrict& Edges() const { return FEdges; }
+  const TTDPointList& Vertices() const { return FVertices; }
+  const TTDRectList& EdgeBounds() const { return FEdgeBounds; }
+
+private:
+  void CheckOneCommand(const TContour& Contour, const TR7Style& Style);
+  void CheckDifferentSegments(const TContour& Contour);
+  int32_t FindEdge(const TGConnectBrief& Brief) const;
+
+  TGConnectBriefListStrict FEdges;
+  TTDPointList FVertices;
+  TTDRectList FEdgeBounds;
+  TList& FErrors;
+  double FNearDistance;
+  int32_t FPointCount = 0;
+
+  THashIndex FVertexIndex;
+  THashIndex FEdgeIndex;
+  // A ring's segments chain end to start, so the last vertex found is asked for again next.
+  TDPoint FLastPoint;
+  int32_t FLastVertex = -1;
 };

@@ -12,11 +12,11 @@ TCommandData TCommandData::FromR7(const TR7ContourCommand& cmd) {
   switch (cmd.Kind) {
   case R7CmdMoveTo:
   case R7CmdLineTo:
-    return {cmd.Kind, cmd.Point.X, cmd.Point.Y, 0};
+    return {cmd.Kind, cmd.Point().X, cmd.Point().Y, 0};
   case R7CmdArcTo:
-    return {cmd.Kind, cmd.Point.X, cmd.Point.Y, cmd.Bulge};
+    return {cmd.Kind, cmd.Point().X, cmd.Point().Y, cmd.Bulge()};
   case R7CmdArcClose:
-    return {cmd.Kind, 0, 0, cmd.CloseBulge};
+    return {cmd.Kind, 0, 0, cmd.CloseBulge()};
   default:
     return {cmd.Kind, 0, 0, 0};
   }
@@ -26,14 +26,12 @@ TR7ContourCommand TCommandData::ToR7() const {
   TR7ContourCommand cmd;
   std::memset(&cmd, 0, sizeof cmd);
   cmd.Kind = Kind;
-  if (HasPoint()) {
-    cmd.Point.X = X;
-    cmd.Point.Y = Y;
-  }
+  if (HasPoint())
+    cmd.SetPoint(TR7Point{X, Y});
   if (Kind == R7CmdArcTo)
-    cmd.Bulge = Bulge;
+    cmd.SetBulge(Bulge);
   else if (Kind == R7CmdArcClose)
-    cmd.CloseBulge = Bulge;
+    cmd.SetCloseBulge(Bulge);
   return cmd;
 }
 

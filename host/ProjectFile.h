@@ -1,0 +1,27 @@
+// Project files of the substitute host: a project as JSON text (UTF-8), read and written whole.
+// The format is described in the README, section "Project files".
+#pragma once
+
+#include "host/ProjectData.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <string>
+#include <string_view>
+
+// A file that is refused. The message names the place: a line and column for text that is not
+// JSON, otherwise the JSON pointer of the offending value ("/maps/0/layers/1/id").
+class EProjectFile : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Reads a whole project, or raises EProjectFile and gives nothing. Where (a file name), when
+// given, begins the message.
+TProjectData ParseProject(std::string_view text, const std::string& where = {});
+TProjectData ReadProjectFile(const std::string& path);
+
+// The project as JSON text that ParseProject reads back to the same project. Raises
+// EProjectFile for what JSON cannot carry (a number that is not finite, a command kind outside
+// the six, a layer that lists an object the project lacks).
+std::string ProjectToJson(const TProjectData& project);
+void WriteProjectFile(const std::string& path, const TProjectData& project);

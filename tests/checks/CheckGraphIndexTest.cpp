@@ -1,0 +1,254 @@
+#include "checks/CheckGraphIndex.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+
+namespace {
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+class TRandom {
+public:
+  explicit TRandom(uint32_t seed) : FEngine(seed) {}
+  int Int(int n) { return std::uniform_int_distribution<int>(0, n - 1)(FEngine); }
+  double Real(double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(FEngine);
+  }
+
+private:
+  std::mt19937 FEngine;
+};
+
+TEST(CheckGraphIndexTest, HashesAgreeWithFloatingPointEquality) {
+  EXPECT_EQ(DPointHash({0.0, 5.0}), DPointHash({-0.0, 5.0}));
+  EXPECT_EQ(DPointHash({1.0, -0.0}), DPointHash({1.0, 0.0}));
+  EXPECT_NE(DPointHash({1.0, 2.0}), DPointHash({2.0, 1.0}));
+  // A straight brief is equal whatever its bulge field holds; an arc's -0.0 is its 0.0.
+  EXPECT_EQ(ConnectBriefHash(3, 4, 0, 0.5), ConnectBriefHash(3, 4, 0, -7));
+  EXPECT_EQ(ConnectBriefHash(3, 4, 1, 0.0), ConnectBriefHash(3, 4, 1, -0.0));
+  EXPECT_NE(ConnectBriefHash(3, 4, 1, 0.5), ConnectBriefHash(4, 3, 1, 0.5));
+}
+
+TEST(CheckGraphIndexTest, HashIndexVisitsEveryIndexOfAHash) {
+  THashIndex index;
+  // Many indexes under few hashes, past several growths: each hash keeps all of its indexes.
+  for (int32_t i = 0; i < 5000; ++i)
+    index.Insert(static_cast<uint32_t>(i % 7) * 0x10000u, i);
+  for (uint32_t h = 0; h < 7; ++h) {
+    std::set<int32_t> seen;
+    EXPECT_FALSE(index.Find(h * 0x10000u, [&](int32_t i) {
+      seen.insert(i);
+      return false;
+    }));
+    EXPECT_EQ(seen.size(), 5000u / 7 + (h < 5000 % 7 ? 1 : 0));
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(),
+                            [h](int32_t i) { return static_cast<uint32_t>(i % 7) == h; }));
+  }
+  EXPECT_FALSE(index.Find(12345, [](int32_t) { return true; }));
+}
+
+std::vector<TDPoint> Points(std::initializer_list<TDPoint> points) {
+  return points;
+}
+
+bool CloserByScan(const std::vector<TDPoint>& points, double tol) {
+  for (size_t i = 0; i < points.size(); ++i)
+    for (size_t j = i + 1; j < points.size(); ++j)
+      if (DPointDistance(points[i], points[j]) < tol)
+        return true;
+  return false;
+}
+
+TEST(CheckGraphIndexTest, PointsCloserThanAgreesWithTheScan) {
+  TRandom random(7);
+  int closer = 0, apart = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const double tol = std::ldexp(1.0, -random.Int(40)) * random.Real(0.5, 1.5);
+    // Points placed on a lattice of about the tolerance, so that pairs fall just below, at and
+    // just above it, some far from the origin, with the odd -0.0, NaN and infinity.
+    const double step = tol * (random.Int(2) == 0 ? 1.0 : 0.5 + random.Int(3));
+    const double origin = random.Int(3) == 0 ? 1e6 : 0;
+    std::vector<TDPoint> points;
+    const int count = 2 + random.Int(40);
+    for (int k = 0; k < count; ++k) {
+      TDPoint p{origin + step * random.Int(12), origin + step * random.Int(12)};
+      const int r = random.Int(40);
+      if (r == 0)
+        p.X = NaN;
+      else if (r == 1)
+        p.Y = Inf;
+      else if (r == 2)
+        p.X *= 1 + 1e-16 * random.Int(3);
+      else if (r == 3 && p.X == 0)
+        p.X = -0.0;
+      // Exact duplicates are not vertices of one graph, but the test must hold for them too.
+      points.push_back(p);
+    }
+    const bool expected = CloserByScan(points, tol);
+    ASSERT_EQ(PointsCloserThan(points, tol), expected) << "case " << n;
+    (expected ? closer : apart) += 1;
+  }
+  EXPECT_GT(closer, 500);
+  EXPECT_GT(apart, 500);
+}
+
+TEST(CheckGraphIndexTest, PointsCloserThanOddTolerances) {
+  const std::vector<TDPoint> points = {{0, 0}, {3, 4}, {1e300, 0}, {NaN, 1}, {Inf, 0}};
+  EXPECT_FALSE(PointsCloserThan(points, 0));
+  EXPECT_FALSE(PointsCloserThan(points, -1));
+  EXPECT_FALSE(PointsCloserThan(points, NaN));
+  EXPECT_FALSE(PointsCloserThan(points, 5)); // 5 is not below 5
+  EXPECT_TRUE(PointsCloserThan(points, 5.000001));
+  EXPECT_TRUE(PointsCloserThan(points, Inf));
+  // Finite points too far apart for a finite distance, and points that only compare as NaN.
+  EXPECT_FALSE(PointsCloserThan(Points({{-1.7e308, 0}, {1.7e308, 0}, {Inf, 0}, {Inf, 1}}), Inf));
+  EXPECT_FALSE(PointsCloserThan(Points({{NaN, 0}, {NaN, 0}}), 1));
+  EXPECT_TRUE(PointsCloserThan(Points({{0.0, 1}, {-0.0, 1}}), 1e-300));
+}
+
+TEST(CheckGraphIndexTest, BoxIndexFindsEveryLaterBoxThatMeets) {
+  TRandom random(11);
+  for (int n = 0; n < 200; ++n) {
+    std::vector<TDRect> boxes;
+    const int count = 1 + random.Int(n < 20 ? 20 : 700);
+    for (int k = 0; k < count; ++k) {
+      const double x = random.Int(50), y = random.Int(50);
+      TDRect r{x, y, x + random.Int(4) * random.Real(0, 3), y + random.Int(4) * random.Real(0, 3)};
+      const int odd = random.Int(60);
+      if (odd == 0)
+        r.XMax = NaN;
+      else if (odd == 1)
+        r.XMin = -Inf;
+      else if (odd == 2)
+        r = TDRect{-Inf, -Inf, Inf, Inf};
+      boxes.push_back(r);
+    }
+    TBoxIndex index;
+    index.Build(boxes);
+    for (int k = 0; k < count; ++k) {
+      TDRect query = boxes[static_cast<size_t>(k)];
+      DRectInflate(query, 1e-9, 1e-9);
+      std::vector<int32_t> found;
+      index.Search(query, k, [&](int32_t j) { found.push_back(j); });
+      std::sort(found.begin(), found.end());
+      std::vector<int32_t> expected;
+      for (int j = k + 1; j < count; ++j)
+        if (DRectsIntersect(query, boxes[static_cast<size_t>(j)]))
+          expected.push_back(j);
+      ASSERT_EQ(found, expected) << "case " << n << " box " << k;
+    }
+  }
+}
+
+// Segments that give the quiet test a hard time: nearly parallel, nearly touching, around a point
+// far from the origin, with lengths about the tolerance.
+TGSegment RandomSegment(TRandom& random, double tol, const TDPoint& origin, double scale) {
+  auto coordinate = [&](double o) {
+    const double v = o + scale * random.Int(9) / 4;
+    switch (random.Int(5)) {
+    case 0:
+      return v + tol * (random.Int(9) - 4) / 2;
+    case 1:
+      return v * (1 + DBL_EPSILON * (random.Int(5) - 2));
+    default:
+      return v;
+    }
+  };
+  TGSegment s;
+  s.A = TDPoint{coordinate(origin.X), coordinate(origin.Y)};
+  s.B = TDPoint{coordinate(origin.X), coordinate(origin.Y)};
+  if (random.Int(3) == 0) {
+    // Nearly parallel to a lattice direction, offset by a few tolerances.
+    s.B = TDPoint{s.A.X + scale, s.A.Y + tol * (random.Int(25) - 12)};
+  }
+  return s;
+}
+
+TEST(CheckGraphIndexTest, QuietPairsNeverCrossNorRaise) {
+  TRandom random(13);
+  const double saved = GeometTolerance;
+  int far = 0, near = 0, touching = 0;
+  for (int n = 0; n < 40000; ++n) {
+    const double scale = std::ldexp(1.0, random.Int(40) - 20);
+    const TDPoint origin = random.Int(2) == 0 ? TDPoint{0, 0} : TDPoint{1e7, -3e6};
+    const double tol = scale * std::ldexp(1.0, -random.Int(36)) * (1 + random.Int(3));
+    GeometTolerance = tol;
+    std::vector<TGSegment> segments = {RandomSegment(random, tol, origin, scale),
+                                       RandomSegment(random, tol, origin, scale)};
+    // Often the two share an end, as neighbours along a ring do.
+    switch (random.Int(4)) {
+    case 0:
+      segments[1].A = segments[0].B;
+      break;
+    case 1:
+      segments[1].B = segments[0].B;
+      break;
+    default:
+      break;
+    }
+    TQuietPairs test;
+    test.Init(segments, tol);
+    if (!test.Quiet(0, 1)) {
+      ++near;
+      continue;
+    }
+    ++far;
+    ASSERT_TRUE(test.Quiet(1, 0));
+    for (const auto& [a, b] : {std::pair{segments[0], segments[1]}, {segments[1], segments[0]}}) {
+      TDPoint p;
+      bool met = true;
+      ASSERT_NO_THROW(met = IntersectGSegments(a, b, p)) << "case " << n;
+      // Touching at a shared end is no crossing.
+      const auto isEnd = [&p](const TGSegment& s) {
+        return DPointsEqual(p, s.A) || DPointsEqual(p, s.B);
+      };
+      ASSERT_TRUE(!met || (isEnd(a) && isEnd(b))) << "case " << n;
+      touching += met ? 1 : 0;
+    }
+  }
+  GeometTolerance = saved;
+  EXPECT_GT(far, 5000);
+  EXPECT_GT(near, 5000);
+  EXPECT_GT(touching, 500);
+}
+
+TEST(CheckGraphIndexTest, QuietPairsLeavesWhatItCannotProve) {
+  const double saved = GeometTolerance;
+  const double tol = 1e-6;
+  GeometTolerance = tol;
+  const std::vector<TGSegment> segments = {
+      {{0, 0}, {10, 0}, 0, 0},       // 0
+      {{0, 5}, {10, 5}, 0, 0},       // 1: parallel, far
+      {{0, 5}, {10, 5}, 1, 0.5},     // 2: an arc
+      {{0, 5}, {tol, 5}, 0, 0},      // 3: exactly as long as the tolerance: the guard raises
+      {{0, 5}, {NaN, 5}, 0, 0},      // 4
+      {{5, -1}, {5, 1}, 0, 0},       // 5: crosses 0
+      {{0, 3e-6}, {10, 3e-6}, 0, 0}, // 6: closer to 0 than four tolerances
+  };
+  TQuietPairs test;
+  test.Init(segments, tol);
+  EXPECT_TRUE(test.Quiet(0, 1));
+  EXPECT_FALSE(test.Quiet(0, 2));
+  EXPECT_FALSE(test.Quiet(0, 3));
+  EXPECT_FALSE(test.Quiet(0, 4));
+  EXPECT_FALSE(test.Quiet(0, 5));
+  EXPECT_FALSE(test.Quiet(0, 6));
+  TDPoint p;
+  EXPECT_THROW(IntersectGSegments(segments[0], segments[3], p), Exception);
+  for (double odd : {0.0, NaN, Inf}) {
+    test.Init(segments, odd);
+    EXPECT_FALSE(test.Quiet(0, 1));
+  }
+  GeometTolerance = saved;
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// Project files: what a file means, what is refused with which message, and that a project
+// written and read back is the same project.
+#include "host/ProjectFile.h"
+#include "host/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+namespace {
+
+using C = TCommandData;
+
+TProjectData Parse(const std::string& text) {
+  return ParseProject(text);
+}
+
+TEST(ProjectFileTest, ReadsMapsLayersObjectsStylesAndTheView) {
+  const TProjectData p = Parse(R"({
+    "styles": [{"id": "area", "flags": 1, "maxVertices": 40,
+                "elements": [{"field84": 2, "field88": 0}]}],
+    "maps": [{"id": "M1", "name": "Город", "layers": [
+      {"id": "L1", "objects": [
+        {"id": "o1", "shapes": [{"style": "area", "commands": [
+          {"kind": "move", "at": [1, 2]}, {"kind": "line", "at": [3, 4]},
+          {"kind": "arc", "at": [5, 6], "bulge": 0.5}, {"kind": "close"},
+          {"kind": "arcclose", "bulge": -1}, {"kind": "none"}]},
+          {"style": "area"}]},
+        {"id": "O1"}]}]}],
+    "currentMap": "M1", "currentLayer": "L1", "selection": ["O1"],
+    "visibleRect": [-1, -2, 3.5, 4]
+  })");
+
+  ASSERT_EQ(p.Maps.size(), 1u);
+  EXPECT_EQ(p.Maps[0].Name, Cp1251("Город"));
+  EXPECT_EQ(p.Maps[0].Layers[0].Name, "");
+  EXPECT_EQ(p.Maps[0].Layers[0].Objects, (std::vector<AnsiString>{"o1", "O1"}));
+  const TObjectData* o1 = p.FindObject("o1");
+  ASSERT_NE(o1, nullptr);
+  EXPECT_EQ(o1->LayerId, "L1");
+  ASSERT_EQ(o1->Shapes.size(), 2u);
+  EXPECT_EQ(o1->Shapes[0].Commands,
+            (std::vector<TCommandData>{C::MoveTo(1, 2), C::LineTo(3, 4), C::ArcTo(5, 6, 0.5),
+                                       C::Close(), C::ArcClose(-1), C::None()}));
+  EXPECT_TRUE(o1->Shapes[1].Commands.empty());
+  EXPECT_TRUE(p.FindObject("O1")->Shapes.empty());
+  const TStyleData* area = p.FindStyle("area");
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->Flags, 1);
+  EXPECT_EQ(area->MinVertices, 0);
+  EXPECT_EQ(area->MaxVertices, 40);
+  EXPECT_EQ(area->Elements, (std::vector<TStyleElementData>{{2, 0}}));
+  EXPECT_EQ(p.CurrentMap + p.CurrentLayer, "M1L1");
+  EXPECT_EQ(p.Selection, std::vector<AnsiString>{"O1"});
+  EXPECT_EQ(p.VisibleRect.X2, 3.5);
+  EXPECT_EQ(p.VisibleRect.Y1, -2);
+
+  // Everything may be left out but what names a thing.
+  const TProjectData empty = Parse("{}");
+  EXPECT_TRUE(empty.Maps.empty() && empty.Objects.empty() && empty.CurrentMap.empty());
+}
+
+struct TRefusal {
+  const char* Case;
+  std::string Text;
+  std::string Message;
+};
+
+// The project around one object or shape, for the cases that are about those.
+std::string WithObjects(const std::string& objects, const std::string& extra = {}) {
+  return R"({"styles": [{"id": "area", "flags": 1}], "maps": [{"id": "M1", "layers": [)"
+         R"({"id": "L1", "objects": [)" +
+         objects + "]}]}]" + extra + "}";
+}
+
+std::string WithCommand(const std::string& command) {
+  return WithObjects(R"({"id": "o", "shapes": [{"style": "area", "commands": [)"
+                     R"({"kind": "move", "at": [0, 0]}, )" +
+                     command + "]}]}");
+}
+
+const std::string Shape0 = "/maps/0/layers/0/objects/0/shapes/0";
+
+TEST(ProjectFileTest, RefusesABadFileWithAMessageNamingThePlace) {
+  const TRefusal refusals[] = {
+      {"not JSON", R"({"maps": [})",
+       "not JSON: parse error at line 1, column 11: syntax error while parsing value - unexpected "
+       "'}'; expected '[', '{', or a literal"},
+      {"not JSON, second line", "{\n  \"maps\": []\n  \"styles\": []\n}",
+       "not JSON: parse error at line 3, column 10: syntax error while parsing object - unexpected "
+       "string literal; expected '}'"},
+      {"empty text", "",
+       "not JSON: parse error at line 1, column 1: syntax error while parsing value - unexpected "
+       "end of input; expected '[', '{', or a literal"},
+      {"not an object", "[]", "/: must be an object"},
+      {"unknown command kind", WithCommand(R"({"kind": "curve", "at": [1, 1]})"),
+       Shape0 + "/commands/1/kind: unknown command kind \"curve\" (move, line, arc, close, "
+                "arcclose or none)"},
+      {"missing id", WithObjects(R"({"id": "a"}, {"shapes": []})"),
+       "/maps/0/layers/0/objects/1: missing member \"id\""},
+      {"repeated object id",
+       R"({"maps": [{"id": "M1", "layers": [{"id": "L1", "objects": [{"id": "a"}]},)"
+       R"({"id": "L2", "objects": [{"id": "b"}, {"id": "a"}]}]}]})",
+       "/maps/0/layers/1/objects/1/id: repeated object id \"a\" (first at "
+       "/maps/0/layers/0/objects/0/id)"},
+      {"repeated layer id in another map",
+       R"({"maps": [{"id": "M1", "layers": [{"id": "L"}]}, {"id": "M2", "layers": [{"id": "L"}]}]})",
+       "/maps/1/layers/0/id: repeated layer id \"L\" (first at /maps/0/layers/0/id)"},
+      {"repeated style id", R"({"styles": [{"id": "s", "flags": 0}, {"id": "s", "flags": 1}]})",
+       "/styles/1/id: repeated style id \"s\" (first at /styles/0/id)"},
+      {"id of 16 characters", WithObjects(R"({"id": "ABCDEFGHIJKLMNOP"})"),
+       "/maps/0/layers/0/objects/0/id: id \"ABCDEFGHIJKLMNOP\" is longer than 15 characters"},
+      {"Cyrillic id of 16 characters", WithObjects(R"({"id": "АБВГДЕЖЗИЙКЛМНОП"})"),
+       "/maps/0/layers/0/objects/0/id: id \"" + Cp1251("АБВГДЕЖЗИЙКЛМНОП") +
+           "\" is longer than 15 characters"},
+      {"empty id", R"({"maps": [{"id": ""}]})", "/maps/0/id: an id must not be empty"},
+      {"style the project lacks", WithObjects(R"({"id": "o", "shapes": [{"style": "road"}]})"),
+       Shape0 + "/style: no style \"road\" in the project"},
+      {"shape without style", WithObjects(R"({"id": "o", "shapes": [{"commands": []}]})"),
+       Shape0 + ": missing member \"style\""},
+      {"bulge on a line", WithCommand(R"({"kind": "line", "at": [1, 1], "bulge": 0.5})"),
+       Shape0 + "/commands/1/bulge: a \"line\" command takes no bulge"},
+      {"bulge on a close", WithCommand(R"({"kind": "close", "bulge": 1})"),
+       Shape0 + "/commands/1/bulge: a \"close\" command takes no bulge"},
+      {"arc without bulge", WithCommand(R"({"kind": "arc", "at": [1, 1]})"),
+       Shape0 + "/commands/1: missing member \"bulge\""},
+      {"point on an arc close", WithCommand(R"({"kind": "arcclose", "at": [0, 0], "bulge": 1})"),
+       Shape0 + "/commands/1/at: a \"arcclose\" command takes no point"},
+      {"point of three numbers", WithCommand(R"({"kind": "line", "at": [1, 2, 3]})"),
+       Shape0 + "/commands/1/at: a point is an array of two numbers [x, y]"},
+      {"coordinate as text", WithCommand(R"({"kind": "line", "at": [1, "2"]})"),
+       Shape0 + "/commands/1/at/1: must be a number"},
+      {"unknown member", R"({"styles": [{"id": "s", "flags": 1, "colour": 3}]})",
+       "/styles/0/colour: unknown member \"colour\""},
+      {"flags not whole", R"({"styles": [{"id": "s", "flags": 1.5}]})",
+       "/styles/0/flags: must be a whole number from -2147483648 to 2147483647"},
+      {"flags too large", R"({"styles": [{"id": "s", "flags": 2147483648}]})",
+       "/styles/0/flags: must be a whole number from -2147483648 to 2147483647"},
+      {"character outside code page 1251", R"({"maps": [{"id": "M", "name": "日本"}]})",
+       "/maps/0/name: holds a character that code page 1251 lacks"},
+      {"map name too long", R"({"maps": [{"id": "M", "name": ")" + std::string(84, 'n') + "\"}]}",
+       "/maps/0/name: a name has at most 83 characters"},
+      {"current layer the project lacks", WithObjects("", R"(, "currentLayer": "L9")"),
+       "/currentLayer: no layer \"L9\" in the project"},
+      {"selection of an object the project lacks", WithObjects("", R"(, "selection": ["o"])"),
+       "/selection/0: no object \"o\" in the project"},
+      {"object selected twice", WithObjects(R"({"id": "o"})", R"(, "selection": ["o", "o"])"),
+       "/selection/1: object \"o\" is selected twice (first at /selection/0)"},
+      {"rectangle the wrong way round", R"({"visibleRect": [10, 0, 0, 10]})",
+       "/visibleRect: the minimum corner comes first"},
+      {"layers not an array", R"({"maps": [{"id": "M", "layers": {}}]})",
+       "/maps/0/layers: must be an array"},
+  };
+
+  const TProjectData before = Parse(WithObjects(R"({"id": "kept"})"));
+  for (const TRefusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.Case);
+    THost host(before);
+    try {
+      host.LoadProject(ParseProject(refusal.Text, "city.json"));
+      ADD_FAILURE() << "accepted";
+    } catch (const EProjectFile& e) {
+      EXPECT_EQ(Cp1251ToUtf8(e.Message), Cp1251ToUtf8("city.json: " + refusal.Message));
+    }
+    EXPECT_TRUE(host.Project() == before) << "a refused file changed the project";
+  }
+}
+
+TEST(ProjectFileTest, AFileThatCannotBeOpenedIsRefused) {
+  const std::string path = testing::TempDir() + "no-such-project.json";
+  std::remove(path.c_str());
+  try {
+    ReadProjectFile(path);
+    ADD_FAILURE() << "read";
+  } catch (const EProjectFile& e) {
+    EXPECT_EQ(e.Message, path + ": cannot be opened");
+  }
+}
+
+// Every kind of value the format carries, with texts in code page 1251 and numbers that a
+// short decimal form would not give back exactly.
+TProjectData VariedProject() {
+  TProjectData p;
+  p.AddStyle("area", 1, 3, 0).Elements = {{2, 0}, {-7, 2147483647}};
+  p.AddStyle(Cp1251("подпись"), -2147483647 - 1);
+  p.AddMap("M1", Cp1251("Город \"Ёлкино\"\\"));
+  p.AddMap("M2");
+  p.AddLayer("M1", "L1", Cp1251("Здания"));
+  p.AddLayer("M1", "L2");
+  p.AddLayer("M2", "L3", "tab\there");
+  p.AddObject("L1", "A").Shapes = {
+      {"area",
+       {C::MoveTo(0.1, -0.0), C::LineTo(1e-300, 123456789.123456789),
+        C::ArcTo(1.0 / 3, -2.5e17, 0.41421356237309503), C::Close(), C::ArcClose(-1), C::None()}},
+      {Cp1251("подпись"), {}}};
+  p.AddObject("L1", "a");
+  p.AddObject("L3", Cp1251("объект№15символ")).Shapes = {{"area", {C::MoveTo(5, 5)}}};
+  p.CurrentMap = "M2";
+  p.CurrentLayer = "L1";
+  p.Selection = {"a", "A"};
+  p.VisibleRect = {-1.5, -2, 1e6, 3.25};
+  return p;
+}
+
+TEST(ProjectFileTest, AProjectWrittenAndReadBackIsTheSame) {
+  const TProjectData original = VariedProject();
+  const std::string text = ProjectToJson(original);
+  const TProjectData back = ParseProject(text);
+  EXPECT_TRUE(back == original) << text;
+  EXPECT_TRUE(std::signbit(back.FindObject("A")->Shapes[0].Commands[0].Y));
+  EXPECT_EQ(ProjectToJson(back), text);
+
+  // Through a file, and from the sample that comes with the host.
+  const std::string path = testing::TempDir() + "round-trip.json";
+  WriteProjectFile(path, original);
+  EXPECT_TRUE(ReadProjectFile(path) == original);
+  std::remove(path.c_str());
+  const std::string sample =
+      (std::filesystem::path(__FILE__).parent_path() / "../../samples/town.json").string();
+  const TProjectData town = ReadProjectFile(sample);
+  EXPECT_EQ(town.Objects.size(), 7u);
+  EXPECT_TRUE(ParseProject(ProjectToJson(town)) == town);
+}
+
+TEST(ProjectFileTest, WhatJsonCannotCarryIsNotWritten) {
+  TProjectData p = VariedProject();
+  p.FindObject("a")->Shapes = {{"area", {C::LineTo(std::nan(""), 0)}}};
+  EXPECT_THROW(ProjectToJson(p), EProjectFile);
+  p.FindObject("a")->Shapes = {{"area", {C{9, 0, 0, 0}}}};
+  try {
+    ProjectToJson(p);
+    ADD_FAILURE() << "written";
+  } catch (const EProjectFile& e) {
+    EXPECT_EQ(e.Message, "cannot be written: object \"a\" has a command of kind 9");
+  }
+  p = VariedProject();
+  p.VisibleRect.X1 = -std::numeric_limits<double>::infinity();
+  EXPECT_THROW(ProjectToJson(p), EProjectFile);
+}
+
+} // namespace
