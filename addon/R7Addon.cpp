@@ -1,5 +1,7 @@
 #include "addon/R7Addon.h"
 
+#include <exception>
+
 TR7InterfaceRef<IR7ErrorInfo> HostErrorInfo;
 
 HRESULT SetHostError(const AnsiString& Msg, const AnsiString& Source) {
@@ -9,6 +11,16 @@ HRESULT SetHostError(const AnsiString& Msg, const AnsiString& Source) {
     HostErrorInfo.Intf()->SetError(source, msg);
   }
   return E_FAIL;
+}
+
+HRESULT SetHostErrorOfCurrentException(const AnsiString& Source) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return SetHostError(e.what(), Source);
+  } catch (...) {
+    return SetHostError("", Source);
+  }
 }
 
 void GetHostErrorText(AnsiString& Text) {

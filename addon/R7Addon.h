@@ -551,6 +551,9 @@ extern TR7InterfaceRef<IR7ErrorInfo> HostErrorInfo;
 // Reports the module's failure to the host, when one is connected: Source and Msg cut to 255
 // characters each, the host's answer ignored. Always answers E_FAIL.
 HRESULT SetHostError(const AnsiString& Msg, const AnsiString& Source);
+// Called inside a catch block by the methods that the host calls: reports the exception being
+// handled (an empty message for one that is not a std::exception) with SetHostError.
+HRESULT SetHostErrorOfCurrentException(const AnsiString& Source);
 // The host's last error as message + ". [" + source + "]"; empty when no host is connected or
 // the host cannot say.
 void GetHostErrorText(AnsiString& Text);
@@ -713,9 +716,8 @@ static_assert(sizeof(TR7IDsList) == sizeof(void*) && sizeof(TR7IDsEnum) == sizeo
 // The host's stream for the macro picture.
 class IStream;
 
-#pragma pack(push, 1)
-
-// The add-on's description as the host receives it, copied whole.
+// The add-on's description as the host receives it, copied whole. Naturally aligned without
+// padding, like the other records.
 struct TR7AddOnInfo {
   // Also the COM class of the factory and the name of the add-on's registry key.
   GUID ClassID;
@@ -727,8 +729,6 @@ struct TR7AddOnInfo {
   int32_t Events;
   int32_t Version;
 };
-
-#pragma pack(pop)
 
 static_assert(sizeof(TR7AddOnInfo) == 120 && offsetof(TR7AddOnInfo, ClassID) == 0 &&
               offsetof(TR7AddOnInfo, Name) == 16 && offsetof(TR7AddOnInfo, Description) == 48 &&

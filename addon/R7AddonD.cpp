@@ -6,8 +6,6 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Registry.h"
 
-#include <exception>
-
 TList* AddOnList = nullptr;
 HWND DllParentWindow = 0;
 TR7CustomAddon* CurrentAddOn = nullptr;
@@ -159,14 +157,7 @@ bool TR7AddonProxy::GetInterface(const GUID& iid, void** obj) {
 }
 
 HRESULT TR7AddonProxy::ReportException() const {
-  const AnsiString source = FAddOn->Info().Description.Text();
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return SetHostError(e.what(), source);
-  } catch (...) {
-    return SetHostError("", source);
-  }
+  return SetHostErrorOfCurrentException(FAddOn->Info().Description.Text());
 }
 
 HRESULT TR7AddonProxy::GetInfo(TR7AddOnInfo& Info) {

@@ -1,6 +1,5 @@
 #include "addon/R7AddonImp.h"
 
-#include <exception>
 #include <memory>
 
 TR7Point R7Point(double X, double Y) {
@@ -39,14 +38,7 @@ namespace {
 
 // Called inside a catch block: hands the exception being handled to the host.
 HRESULT ReportCurrentException(const char* sourceUtf8) {
-  const AnsiString source = Cp1251(sourceUtf8);
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return SetHostError(e.what(), source);
-  } catch (...) {
-    return SetHostError("", source);
-  }
+  return SetHostErrorOfCurrentException(Cp1251(sourceUtf8));
 }
 
 const char* const IDsListSource = "Список идентификаторов";
@@ -429,6 +421,7 @@ HRESULT IR7EditorImp::GetContextMacros(IR7ContextMacroAttrsList** List, TR7Edito
     return E_POINTER;
   *List = nullptr; // an out-parameter: whatever it held is not ours to release
   try {
+    // Whatever the operation put here before raising goes with list: the host gets nil.
     TR7InterfaceRef<IR7ContextMacroAttrsList> list;
     FEditor->GetContextMacros(Where, list);
     *List = list.Intf();
@@ -436,10 +429,6 @@ HRESULT IR7EditorImp::GetContextMacros(IR7ContextMacroAttrsList** List, TR7Edito
       (*List)->AddRef(); // the host's reference; the local one goes with list
     return S_OK;
   } catch (...) {
-    if (IR7ContextMacroAttrsList* handedOut = *List) {
-      *List = nullptr;
-      handedOut->Release();
-    }
     return ReportCurrentException(EditorSource);
   }
 }

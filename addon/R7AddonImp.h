@@ -104,7 +104,8 @@ class TR7CustomEditor;
 // whose destruction frees this object. Each method forwards to the editor's operation of the
 // same name; an exception there is reported to the host under the source "Редактор карты" and
 // answered with E_FAIL, GetOptions then leaving Options as the caller had it and
-// GetContextMacros handing out nil.
+// GetContextMacros handing out nil. GetContextMacros without a place for the list (a nil
+// List) answers E_POINTER and calls nothing.
 class IR7EditorImp : public TControlledInterface, public IR7Editor {
 public:
   explicit IR7EditorImp(TR7CustomEditor* Editor);

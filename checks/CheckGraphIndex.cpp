@@ -30,23 +30,16 @@ bool Finite(const TDPoint& p) {
   return std::isfinite(p.X) && std::isfinite(p.Y);
 }
 
-// Position of (x, y), each 0..65535, along the Hilbert curve of the 65536 x 65536 grid.
-uint32_t HilbertValue(uint32_t x, uint32_t y) {
-  constexpr uint32_t n = 1u << 16;
-  uint32_t d = 0;
-  for (uint32_t s = n / 2; s > 0; s /= 2) {
-    const uint32_t rx = (x & s) != 0 ? 1 : 0;
-    const uint32_t ry = (y & s) != 0 ? 1 : 0;
-    d += s * s * ((3 * rx) ^ ry);
-    if (ry == 0) {
-      if (rx == 1) {
-        x = n - 1 - x;
-        y = n - 1 - y;
-      }
-      std::swap(x, y);
-    }
-  }
-  return d;
+// Position of (x, y), each 0..65535, along the Z-order curve: the bits interleaved.
+uint32_t MortonValue(uint32_t x, uint32_t y) {
+  auto spread = [](uint32_t v) {
+    v = (v | (v << 8)) & 0x00FF00FFu;
+    v = (v | (v << 4)) & 0x0F0F0F0Fu;
+    v = (v | (v << 2)) & 0x33333333u;
+    v = (v | (v << 1)) & 0x55555555u;
+    return v;
+  };
+  return (spread(y) << 1) | spread(x);
 }
 
 // 0..65535 from a scaled coordinate; anything not comparable goes to 0.
@@ -54,6 +47,26 @@ uint32_t GridCoordinate(double q) {
   if (!(q > 0))
     return 0;
   return q >= 65535.0 ? 65535u : static_cast<uint32_t>(q);
+}
+
+// Float bounds rounded outward hold the double ones, so that no pair that meets is lost: the
+// nearest float, stepped once toward the outside when it fell inside.
+float FloatDown(double v) {
+  float f = static_cast<float>(v);
+  if (f > v) {
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    f = std::bit_cast<float>(f > 0 ? bits - 1 : f < 0 ? bits + 1 : 0x80000001u);
+  }
+  return f;
+}
+
+float FloatUp(double v) {
+  float f = static_cast<float>(v);
+  if (f < v) {
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    f = std::bit_cast<float>(f > 0 ? bits + 1 : f < 0 ? bits - 1 : 0x00000001u);
+  }
+  return f;
 }
 
 // Items ordered by their 32-bit keys, stable: four passes of a byte each.
@@ -80,9 +93,10 @@ void SortByKey(std::vector<uint32_t>& keys, std::vector<int32_t>& items) {
 // each axis, so a point looks beyond its own cell only when it lies within Border of a side.
 // The cell never makes more than 2^36 steps across the points, which keeps the rounding of the
 // cell coordinates (a few units of 2^-17 at most in double) far below the slack between an
-// eighth and Border.
+// eighth and Border. Cells are computed again when needed rather than kept: the arithmetic is
+// cheaper than the memory.
 template <class Real>
-bool PointsCloserOnGrid(const std::vector<TDPoint>& points, double Tol, double x0, double y0,
+bool PointsCloserOnGrid(std::span<const TDPoint> points, double Tol, double x0, double y0,
                         double halfExtent) {
   const Real cell = std::max(Real(8) * Tol, std::ldexp(Real(halfExtent), -35));
   const Real scale = 1 / cell;
@@ -92,19 +106,35 @@ bool PointsCloserOnGrid(const std::vector<TDPoint>& points, double Tol, double x
     int64_t X;
     int64_t Y;
   };
-  std::vector<TCell> cells(points.size());
+  // Both quotients are at least 0, so truncation is the floor.
+  auto cellOf = [&](const TDPoint& p, Real& qx, Real& qy) {
+    qx = (Real(p.X) - x0) * scale;
+    qy = (Real(p.Y) - y0) * scale;
+    return TCell{static_cast<int64_t>(qx), static_cast<int64_t>(qy)};
+  };
+  auto cellHash = [](const TCell& c) {
+    return Hash2(static_cast<uint64_t>(c.X), static_cast<uint64_t>(c.Y));
+  };
   THashIndex grid;
   grid.Reserve(static_cast<int32_t>(points.size()));
-  auto cellHash = [](int64_t x, int64_t y) {
-    return Hash2(static_cast<uint64_t>(x), static_cast<uint64_t>(y));
-  };
 
+  constexpr size_t Lookahead = 16;
   for (size_t k = 0; k < points.size(); ++k) {
+    Real qx, qy;
+    if (k + Lookahead < points.size() && Finite(points[k + Lookahead])) {
+      const TCell c = cellOf(points[k + Lookahead], qx, qy);
+      grid.Prefetch(cellHash(c));
+      const Real fx = qx - static_cast<Real>(c.X);
+      if (fx < Border || fx > 1 - Border)
+        grid.Prefetch(cellHash(TCell{c.X + (fx < Border ? -1 : 1), c.Y}));
+      const Real fy = qy - static_cast<Real>(c.Y);
+      if (fy < Border || fy > 1 - Border)
+        grid.Prefetch(cellHash(TCell{c.X, c.Y + (fy < Border ? -1 : 1)}));
+    }
     const TDPoint& p = points[k];
-    // Both quotients are at least 0, so truncation is the floor.
-    const Real qx = (Real(p.X) - x0) * scale;
-    const Real qy = (Real(p.Y) - y0) * scale;
-    const TCell c{static_cast<int64_t>(qx), static_cast<int64_t>(qy)};
+    if (!Finite(p))
+      continue;
+    const TCell c = cellOf(p, qx, qy);
     const Real fx = qx - static_cast<Real>(c.X);
     const Real fy = qy - static_cast<Real>(c.Y);
     const int64_t dx0 = fx < Border ? -1 : 0, dx1 = fx > 1 - Border ? 1 : 0;
@@ -112,16 +142,16 @@ bool PointsCloserOnGrid(const std::vector<TDPoint>& points, double Tol, double x
     for (int64_t dx = dx0; dx <= dx1; ++dx)
       for (int64_t dy = dy0; dy <= dy1; ++dy) {
         const TCell n{c.X + dx, c.Y + dy};
-        const bool near = grid.Find(cellHash(n.X, n.Y), [&](int32_t other) {
-          const TCell& oc = cells[static_cast<size_t>(other)];
-          return oc.X == n.X && oc.Y == n.Y &&
-                 DPointDistance(p, points[static_cast<size_t>(other)]) < Tol;
+        const bool near = grid.Find(cellHash(n), [&](int32_t other) {
+          const TDPoint& q = points[static_cast<size_t>(other)];
+          Real ox, oy;
+          const TCell oc = cellOf(q, ox, oy);
+          return oc.X == n.X && oc.Y == n.Y && DPointDistance(p, q) < Tol;
         });
         if (near)
           return true;
       }
-    cells[k] = c;
-    grid.Insert(cellHash(c.X, c.Y), static_cast<int32_t>(k));
+    grid.Insert(cellHash(c), static_cast<int32_t>(k));
   }
   return false;
 }
@@ -148,6 +178,19 @@ void THashIndex::Insert(uint32_t hash, int32_t index) {
     slot = (slot + 1) & FMask;
   FSlots[slot] = TSlot{hash, index};
   ++FCount;
+}
+
+void THashIndex::InsertLater(uint32_t hash, int32_t index) {
+  Prefetch(hash);
+  if (FWaiting < Delay) {
+    FLater[static_cast<size_t>(FWaiting++)] = TSlot{hash, index};
+    return;
+  }
+  // Full: the oldest goes into the table, its slot fetched Delay insertions ago.
+  TSlot& oldest = FLater[static_cast<size_t>(FNext)];
+  Insert(oldest.Hash, oldest.Index);
+  oldest = TSlot{hash, index};
+  FNext = (FNext + 1) % Delay;
 }
 
 void THashIndex::Grow(size_t capacity) {
@@ -182,60 +225,70 @@ bool PointsCloserThan(std::span<const TDPoint> Points, double Tol) {
   // Nothing is closer than a tolerance that is not positive, or NaN.
   if (!(Tol > 0))
     return false;
-  // A point with an infinite or NaN coordinate is at an infinite or NaN distance from any other.
-  std::vector<TDPoint> points;
-  points.reserve(Points.size());
-  for (const TDPoint& p : Points)
-    if (Finite(p))
-      points.push_back(p);
-  if (points.size() < 2)
-    return false;
-
-  if (std::isinf(Tol)) {
-    // Only two points more than the largest double apart are not closer than this, and at most
-    // a handful can be that far from each other, so the scan stops within a few rounds.
-    for (size_t i = 0; i < points.size(); ++i)
-      for (size_t j = i + 1; j < points.size(); ++j)
-        if (DPointDistance(points[i], points[j]) < Tol)
-          return true;
-    return false;
-  }
-
-  double x0 = points[0].X, y0 = points[0].Y, x1 = x0, y1 = y0;
-  for (const TDPoint& p : points) {
+  // A point with an infinite or NaN coordinate is at an infinite or NaN distance from any other,
+  // so only the finite ones take part.
+  size_t finite = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  for (const TDPoint& p : Points) {
+    if (!Finite(p))
+      continue;
+    if (finite++ == 0) {
+      x0 = x1 = p.X;
+      y0 = y1 = p.Y;
+    }
     x0 = std::min(x0, p.X);
     y0 = std::min(y0, p.Y);
     x1 = std::max(x1, p.X);
     y1 = std::max(y1, p.Y);
   }
+  if (finite < 2)
+    return false;
+
+  if (std::isinf(Tol)) {
+    // Only two points more than the largest double apart are not closer than this, and at most
+    // a handful can be that far from each other, so the scan stops within a few rounds.
+    for (size_t i = 0; i < Points.size(); ++i)
+      for (size_t j = i + 1; j < Points.size() && Finite(Points[i]); ++j)
+        if (Finite(Points[j]) && DPointDistance(Points[i], Points[j]) < Tol)
+          return true;
+    return false;
+  }
+
   // Halved first, so that it cannot overflow.
   const double halfExtent = std::max(x1 / 2 - x0 / 2, y1 / 2 - y0 / 2);
   // Double arithmetic is exact enough while neither the tolerance nor the extent come near
   // the ends of its range; beyond them the cells are computed in extended precision.
   if (Tol > 0x1p-900 && halfExtent < 0x1p900)
-    return PointsCloserOnGrid<double>(points, Tol, x0, y0, halfExtent);
-  return PointsCloserOnGrid<long double>(points, Tol, x0, y0, halfExtent);
+    return PointsCloserOnGrid<double>(Points, Tol, x0, y0, halfExtent);
+  return PointsCloserOnGrid<long double>(Points, Tol, x0, y0, halfExtent);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TBoxIndex
 
 void TBoxIndex::Build(std::span<const TDRect> Boxes) {
-  FNodes.clear();
-  FLeafCount = 0;
-
   auto hasNaN = [](const TDRect& r) {
     return std::isnan(r.XMin) || std::isnan(r.YMin) || std::isnan(r.XMax) || std::isnan(r.YMax);
   };
   std::vector<int32_t> items;
   items.reserve(Boxes.size());
+  for (size_t i = 0; i < Boxes.size(); ++i)
+    if (!hasNaN(Boxes[i]))
+      items.push_back(static_cast<int32_t>(i));
+  // The edges of a ring come in walk order, which already keeps neighbours together; only an
+  // order that makes loose nodes is replaced by the Z-order of the box centres. Either order
+  // shapes the tree, never its answers.
+  BuildLevels(Boxes, items);
+  if (!TightLeafNodes())
+    BuildLevels(Boxes, SpatialOrder(Boxes, std::move(items)));
+}
+
+std::vector<int32_t> TBoxIndex::SpatialOrder(std::span<const TDRect> Boxes,
+                                             std::vector<int32_t> Items) {
   double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
   bool any = false;
-  for (size_t i = 0; i < Boxes.size(); ++i) {
-    const TDRect& r = Boxes[i];
-    if (hasNaN(r))
-      continue;
-    items.push_back(static_cast<int32_t>(i));
+  for (int32_t i : Items) {
+    const TDRect& r = Boxes[static_cast<size_t>(i)];
     const double cx = r.XMin / 2 + r.XMax / 2;
     const double cy = r.YMin / 2 + r.YMax / 2;
     if (!std::isfinite(cx) || !std::isfinite(cy))
@@ -250,77 +303,105 @@ void TBoxIndex::Build(std::span<const TDRect> Boxes) {
     cy0 = std::min(cy0, cy);
     cy1 = std::max(cy1, cy);
   }
-  if (items.empty())
-    return;
-
-  // Hilbert order of the centres keeps each node's rectangles together, so node boxes stay
-  // tight whatever order the edges came in. The order only shapes the tree, never its answers.
-  std::vector<uint32_t> keys(items.size());
+  std::vector<uint32_t> keys(Items.size());
   const double sx = cx1 > cx0 ? 65535 / (cx1 / 2 - cx0 / 2) / 2 : 0;
   const double sy = cy1 > cy0 ? 65535 / (cy1 / 2 - cy0 / 2) / 2 : 0;
-  for (size_t k = 0; k < items.size(); ++k) {
-    const TDRect& r = Boxes[static_cast<size_t>(items[k])];
-    keys[k] = HilbertValue(GridCoordinate((r.XMin / 2 + r.XMax / 2 - cx0) * sx),
-                           GridCoordinate((r.YMin / 2 + r.YMax / 2 - cy0) * sy));
+  for (size_t k = 0; k < Items.size(); ++k) {
+    const TDRect& r = Boxes[static_cast<size_t>(Items[k])];
+    keys[k] = MortonValue(GridCoordinate((r.XMin / 2 + r.XMax / 2 - cx0) * sx),
+                          GridCoordinate((r.YMin / 2 + r.YMax / 2 - cy0) * sy));
   }
-  SortByKey(keys, items);
-  FLeafCount = static_cast<int32_t>(items.size());
-  FNodes.reserve(items.size() + items.size() / (NodeSize - 1) + 2);
-  for (int32_t index : items)
-    FNodes.push_back(TNode{Boxes[static_cast<size_t>(index)], index, 0, 0});
+  SortByKey(keys, Items);
+  return Items;
+}
+
+void TBoxIndex::BuildLevels(std::span<const TDRect> Boxes, const std::vector<int32_t>& Items) {
+  FBoxes.clear();
+  FFirst.clear();
+  FEnd.clear();
+  FItems = Items;
+  FLeafCount = static_cast<int32_t>(Items.size());
+  if (Items.empty())
+    return;
+  FBoxes.reserve(Items.size() + Items.size() / (NodeSize - 1) + 2);
+  for (int32_t index : Items) {
+    const TDRect& r = Boxes[static_cast<size_t>(index)];
+    FBoxes.push_back(TBox{FloatDown(r.XMin), FloatDown(r.YMin), FloatUp(r.XMax), FloatUp(r.YMax)});
+  }
   // Each level groups NodeSize consecutive nodes of the one below, up to a single root.
   int32_t levelStart = 0;
   int32_t levelEnd = FLeafCount;
   do {
     for (int32_t first = levelStart; first < levelEnd; first += NodeSize) {
       const int32_t end = std::min(first + NodeSize, levelEnd);
-      TNode node{FNodes[static_cast<size_t>(first)].Box,
-                 FNodes[static_cast<size_t>(first)].MaxIndex, first, levelEnd};
+      TBox box = FBoxes[static_cast<size_t>(first)];
       for (int32_t c = first + 1; c < end; ++c) {
-        const TNode& child = FNodes[static_cast<size_t>(c)];
-        node.Box.XMin = std::min(node.Box.XMin, child.Box.XMin);
-        node.Box.YMin = std::min(node.Box.YMin, child.Box.YMin);
-        node.Box.XMax = std::max(node.Box.XMax, child.Box.XMax);
-        node.Box.YMax = std::max(node.Box.YMax, child.Box.YMax);
-        node.MaxIndex = std::max(node.MaxIndex, child.MaxIndex);
+        const TBox& child = FBoxes[static_cast<size_t>(c)];
+        box.XMin = std::min(box.XMin, child.XMin);
+        box.YMin = std::min(box.YMin, child.YMin);
+        box.XMax = std::max(box.XMax, child.XMax);
+        box.YMax = std::max(box.YMax, child.YMax);
       }
-      FNodes.push_back(node);
+      FBoxes.push_back(box);
+      FFirst.push_back(first);
+      FEnd.push_back(end);
     }
     levelStart = levelEnd;
-    levelEnd = static_cast<int32_t>(FNodes.size());
+    levelEnd = static_cast<int32_t>(FBoxes.size());
   } while (levelEnd - levelStart > 1);
+}
+
+bool TBoxIndex::TightLeafNodes() const {
+  // A chain of edges fits a box whose half perimeter is at most the chain's length, and each
+  // edge's own half perimeter is at least its length; nodes four times looser than their
+  // rectangles are not from a chain.
+  auto halfPerimeter = [](const TBox& r) {
+    return (double(r.XMax) - r.XMin) + (double(r.YMax) - r.YMin);
+  };
+  double leaves = 0, nodes = 0;
+  for (int32_t i = 0; i < FLeafCount; ++i)
+    leaves += halfPerimeter(FBoxes[static_cast<size_t>(i)]);
+  const int32_t parents = std::min(static_cast<int32_t>(FBoxes.size()),
+                                   FLeafCount + (FLeafCount + NodeSize - 1) / NodeSize);
+  for (int32_t i = FLeafCount; i < parents; ++i)
+    nodes += halfPerimeter(FBoxes[static_cast<size_t>(i)]);
+  return nodes <= 4 * leaves;
 }
 
 // ---------------------------------------------------------------------------------------------
 // TQuietPairs
 
-void TQuietPairs::Init(std::span<const TGSegment> Segments, double Tol) {
-  FSegments = Segments;
-  FThresholds.assign(Segments.size(), std::numeric_limits<double>::quiet_NaN());
+void TQuietPairs::Init(std::span<const TDPoint> Vertices, std::span<const TGConnectBrief> Edges,
+                       double Tol) {
+  FVertices = Vertices;
+  FEdges = Edges;
+  FThresholds.assign(Edges.size(), std::numeric_limits<double>::quiet_NaN());
   if (!(Tol > 0) || !std::isfinite(Tol))
     return;
   double cmax = 0;
-  for (const TGSegment& s : Segments)
-    if (Finite(s.A) && Finite(s.B))
-      cmax =
-          std::max({cmax, std::fabs(s.A.X), std::fabs(s.A.Y), std::fabs(s.B.X), std::fabs(s.B.Y)});
+  for (const TDPoint& p : Vertices)
+    if (Finite(p))
+      cmax = std::max({cmax, std::fabs(p.X), std::fabs(p.Y)});
   if (!(cmax < 1e150))
     return;
   constexpr double UnitRoundOff = DBL_EPSILON / 2;
   const double farDistance = 4 * Tol + 1024 * UnitRoundOff * cmax;
-  for (size_t i = 0; i < Segments.size(); ++i) {
-    const TGSegment& s = Segments[i];
+  for (size_t i = 0; i < Edges.size(); ++i) {
+    const TGConnectBrief& e = Edges[i];
+    const TDPoint& a = Vertices[static_cast<size_t>(e.V1)];
+    const TDPoint& b = Vertices[static_cast<size_t>(e.V2)];
     // The intersection routine's own guard: a segment not longer than the tolerance raises.
-    if (s.Kind != 0 || !Finite(s.A) || !Finite(s.B) || !(DPointDistance(s.A, s.B) > Tol))
+    if (e.Kind != 0 || !Finite(a) || !Finite(b) || !(DPointDistance(a, b) > Tol))
       continue;
-    const double dx = s.B.X - s.A.X;
-    const double dy = s.B.Y - s.A.Y;
+    const double dx = b.X - a.X;
+    const double dy = b.Y - a.Y;
     FThresholds[i] = 2 * farDistance * std::sqrt(dx * dx + dy * dy);
   }
 }
 
-bool TQuietPairs::OffLine(const TGSegment& Line, double Threshold, const TDPoint& P, double& Side) {
-  Side = (Line.B.X - Line.A.X) * (P.Y - Line.A.Y) - (Line.B.Y - Line.A.Y) * (P.X - Line.A.X);
+bool TQuietPairs::OffLine(const TDPoint& A, const TDPoint& B, double Threshold, const TDPoint& P,
+                          double& Side) {
+  Side = (B.X - A.X) * (P.Y - A.Y) - (B.Y - A.Y) * (P.X - A.X);
   return Side > Threshold || Side < -Threshold;
 }
 
@@ -329,21 +410,28 @@ bool TQuietPairs::Quiet(int32_t I, int32_t J) const {
   const double tj = FThresholds[static_cast<size_t>(J)];
   if (std::isnan(ti) || std::isnan(tj))
     return false;
-  const TGSegment& a = FSegments[static_cast<size_t>(I)];
-  const TGSegment& b = FSegments[static_cast<size_t>(J)];
-  const bool aa = DPointsEqual(a.A, b.A), ab = DPointsEqual(a.A, b.B);
-  const bool ba = DPointsEqual(a.B, b.A), bb = DPointsEqual(a.B, b.B);
+  const TGConnectBrief& ei = FEdges[static_cast<size_t>(I)];
+  const TGConnectBrief& ej = FEdges[static_cast<size_t>(J)];
+  const TDPoint& a1 = FVertices[static_cast<size_t>(ei.V1)];
+  const TDPoint& b1 = FVertices[static_cast<size_t>(ei.V2)];
+  const TDPoint& a2 = FVertices[static_cast<size_t>(ej.V1)];
+  const TDPoint& b2 = FVertices[static_cast<size_t>(ej.V2)];
+  // Exact equality, as DPointsEqual has it.
+  auto same = [](const TDPoint& p, const TDPoint& q) { return p.X == q.X && p.Y == q.Y; };
+  const bool aa = same(a1, a2), ab = same(a1, b2);
+  const bool ba = same(b1, a2), bb = same(b1, b2);
   const int shared = int(aa) + int(ab) + int(ba) + int(bb);
   double s1 = 0, s2 = 0;
   if (shared == 0) {
     // Both ends of one segment on the same side of the other's line.
-    if (OffLine(a, ti, b.A, s1) && OffLine(a, ti, b.B, s2) && (s1 > 0) == (s2 > 0))
+    if (OffLine(a1, b1, ti, a2, s1) && OffLine(a1, b1, ti, b2, s2) && (s1 > 0) == (s2 > 0))
       return true;
-    return OffLine(b, tj, a.A, s1) && OffLine(b, tj, a.B, s2) && (s1 > 0) == (s2 > 0);
+    return OffLine(a2, b2, tj, a1, s1) && OffLine(a2, b2, tj, b1, s2) && (s1 > 0) == (s2 > 0);
   }
   if (shared > 1)
     return false;
-  const TDPoint& x = aa || ab ? a.B : a.A;
-  const TDPoint& y = aa || ba ? b.B : b.A;
-  return OffLine(b, tj, x, s1) && OffLine(a, ti, y, s2);
+  // The other ends, each far from the other segment's line.
+  const TDPoint& x = aa || ab ? b1 : a1;
+  const TDPoint& y = aa || ba ? b2 : a2;
+  return OffLine(a2, b2, tj, x, s1) && OffLine(a1, b1, ti, y, s2);
 }

@@ -6,8 +6,10 @@
 
 #include "Libraries/DiZor/Geomet.h"
 #include "Libraries/DiZor/Intersect.h"
+#include "checks/ILists.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,9 +21,22 @@ class THashIndex {
 public:
   void Reserve(int32_t count);
   void Insert(uint32_t hash, int32_t index);
+  // Insert, a few insertions later: the slot is fetched from memory meanwhile. Find sees the
+  // entry at once.
+  void InsertLater(uint32_t hash, int32_t index);
+  // Asks the processor for the slot of a hash about to be used: the table is far larger than
+  // the caches, and a look-up ahead of time hides the wait for memory.
+  void Prefetch(uint32_t hash) const {
+    if (!FSlots.empty())
+      __builtin_prefetch(&FSlots[hash & FMask]);
+  }
   // Calls Visit(index) for every stored index of this hash, until it answers true; the answer is
   // whether one did.
   template <class F> bool Find(uint32_t hash, F visit) const {
+    for (int32_t k = 0; k < FWaiting; ++k)
+      if (FLater[static_cast<size_t>(k)].Hash == hash &&
+          visit(FLater[static_cast<size_t>(k)].Index))
+        return true;
     if (FSlots.empty())
       return false;
     for (uint32_t slot = hash & FMask;; slot = (slot + 1) & FMask) {
@@ -40,9 +55,15 @@ private:
   };
   void Grow(size_t capacity);
 
+  static constexpr int32_t Delay = 16;
+
   std::vector<TSlot> FSlots;
   uint32_t FMask = 0;
   int32_t FCount = 0;
+  // The entries of InsertLater not yet in the table, oldest at FNext.
+  std::array<TSlot, Delay> FLater{};
+  int32_t FWaiting = 0;
+  int32_t FNext = 0;
 };
 
 // Hashes that agree with floating-point equality: 0.0 and -0.0 hash alike.
@@ -54,56 +75,75 @@ uint32_t ConnectBriefHash(int32_t V1, int32_t V2, uint8_t Kind, double Bulge);
 // compared with its own cell and, near a border, the neighbouring ones: O(n) on a hash grid.
 bool PointsCloserThan(std::span<const TDPoint> Points, double Tol);
 
-// A static packed R-tree (Hilbert order, 16 children a node) over rectangles numbered by their
-// position, for "which later rectangles meet this one" in O(log n + answers). A rectangle with a
-// NaN meets nothing under DRectsIntersect and is left out.
+// A static packed R-tree over rectangles numbered by their position, that lists the pairs of
+// rectangles that meet by joining the tree with itself: node pairs whose boxes are apart are
+// dropped whole, so the cost is about O(n log n) plus the pairs found. The tree keeps its boxes
+// in float, rounded outward, to halve the memory it walks; the caller tests each pair it gives
+// exactly. A rectangle with a NaN meets nothing and is left out.
 class TBoxIndex {
 public:
   void Build(std::span<const TDRect> Boxes);
-  // Visit(j) for every j > After whose rectangle meets Query by DRectsIntersect(Query, box j),
-  // in no particular order.
-  template <class F> void Search(const TDRect& Query, int32_t After, F visit) const {
-    if (FNodes.empty())
-      return;
-    FStack.clear();
-    FStack.push_back(static_cast<int32_t>(FNodes.size()) - 1);
-    while (!FStack.empty()) {
-      const int32_t node = FStack.back();
-      FStack.pop_back();
-      const TNode& parent = FNodes[static_cast<size_t>(node)];
-      const int32_t end = std::min(parent.First + NodeSize, parent.ChildrenEnd);
-      for (int32_t c = parent.First; c < end; ++c) {
-        const TNode& child = FNodes[static_cast<size_t>(c)];
-        if (child.MaxIndex <= After || !Meets(Query, child.Box))
-          continue;
-        if (c < FLeafCount)
-          visit(child.MaxIndex);
-        else
-          FStack.push_back(c);
-      }
+  // Visit(p, q) once for every unordered pair p != q whose rectangles meet, and perhaps for a
+  // few whose rectangles only come within float rounding of each other; in no particular order.
+  template <class F> void ForEachPair(F visit) const {
+    if (!FBoxes.empty()) {
+      const int32_t root = static_cast<int32_t>(FBoxes.size()) - 1;
+      Join(root, root, visit);
     }
   }
 
-  // The closed overlap of DRectsIntersect, inline for the inner loop.
+  // The closed overlap of DRectsIntersect, inline for the inner loops.
   static bool Meets(const TDRect& A, const TDRect& B) {
     return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
   }
 
 private:
   static constexpr int32_t NodeSize = 16;
-  // A leaf holds one rectangle, MaxIndex being its number; an inner node the union of its
-  // children FNodes[First, min(First + NodeSize, ChildrenEnd)) and their largest number, so that
-  // a search for later rectangles skips whole subtrees.
-  struct TNode {
-    TDRect Box;
-    int32_t MaxIndex;
-    int32_t First;
-    int32_t ChildrenEnd;
+  struct TBox {
+    float XMin, YMin, XMax, YMax;
   };
+  static bool Meets(const TBox& A, const TBox& B) {
+    return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
+  }
 
-  std::vector<TNode> FNodes;
+  // The leaves in the order given, and the levels above them.
+  void BuildLevels(std::span<const TDRect> Boxes, const std::vector<int32_t>& Items);
+  static std::vector<int32_t> SpatialOrder(std::span<const TDRect> Boxes,
+                                           std::vector<int32_t> Items);
+  // Whether the nodes above the leaves are about as tight as a chain of edges makes them.
+  bool TightLeafNodes() const;
+
+  // The pairs with one rectangle under A and one under B (A = B: both under A). Nodes of one
+  // level have subtrees of one height, all leaves lying on level 0.
+  template <class F> void Join(int32_t A, int32_t B, F& visit) const {
+    const int32_t firstA = FFirst[static_cast<size_t>(A - FLeafCount)];
+    const int32_t endA = FEnd[static_cast<size_t>(A - FLeafCount)];
+    const int32_t firstB = FFirst[static_cast<size_t>(B - FLeafCount)];
+    const int32_t endB = FEnd[static_cast<size_t>(B - FLeafCount)];
+    const bool leaves = firstA < FLeafCount;
+    for (int32_t ca = firstA; ca < endA; ++ca) {
+      const TBox& boxA = FBoxes[static_cast<size_t>(ca)];
+      if (A == B && !leaves)
+        Join(ca, ca, visit);
+      for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb) {
+        if (!Meets(boxA, FBoxes[static_cast<size_t>(cb)]))
+          continue;
+        if (leaves)
+          visit(FItems[static_cast<size_t>(ca)], FItems[static_cast<size_t>(cb)]);
+        else
+          Join(ca, cb, visit);
+      }
+    }
+  }
+
+  // Leaves first, then each level above, the root last.
+  std::vector<TBox> FBoxes;
+  // The rectangle number of each leaf.
+  std::vector<int32_t> FItems;
+  // Per inner node (from FLeafCount on), its children FBoxes[FFirst, FEnd).
+  std::vector<int32_t> FFirst;
+  std::vector<int32_t> FEnd;
   int32_t FLeafCount = 0;
-  mutable std::vector<int32_t> FStack;
 };
 
 // Proves, cheaply, that a pair of straight segments gives no crossing and raises nothing in
@@ -120,17 +160,19 @@ private:
 // their own rounding. Any pair not proven goes to the intersection routine.
 class TQuietPairs {
 public:
-  // Segments[i] is edge i and must outlive the test. The proof is off (Quiet always false)
-  // unless Tol is a positive finite number and every coordinate is below 1e150, so that
-  // nothing overflows.
-  void Init(std::span<const TGSegment> Segments, double Tol);
+  // Edge i runs from Vertices[Edges[i].V1] to Vertices[Edges[i].V2]; both lists must outlive the
+  // test. The proof is off (Quiet always false) unless Tol is a positive finite number and every
+  // coordinate is below 1e150, so that nothing overflows.
+  void Init(std::span<const TDPoint> Vertices, std::span<const TGConnectBrief> Edges, double Tol);
   bool Quiet(int32_t I, int32_t J) const;
 
 private:
-  // The signed distance of P from Line, times Line's length, beyond Threshold.
-  static bool OffLine(const TGSegment& Line, double Threshold, const TDPoint& P, double& Side);
+  // The signed distance of P from the line A-B, times the line's length, beyond Threshold.
+  static bool OffLine(const TDPoint& A, const TDPoint& B, double Threshold, const TDPoint& P,
+                      double& Side);
 
-  std::span<const TGSegment> FSegments;
+  std::span<const TDPoint> FVertices;
+  std::span<const TGConnectBrief> FEdges;
   // Per edge, 2 FarDistance times its length; NaN for an edge the proof does not cover.
   std::vector<double> FThresholds;
 };

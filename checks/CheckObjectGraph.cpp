@@ -177,6 +177,8 @@ namespace {
 constexpr double SmallContourSize = 1e-8;
 // The geometry tolerance of a contour, relative to the larger side of its bounds.
 constexpr double ContourToleranceFactor = 1e-9;
+// How many commands ahead of the walk the vertex index is asked to fetch a slot.
+constexpr int32_t VertexLookahead = 16;
 
 bool IsCloseKind(TCommandKind kind) {
   return kind == ckCloseBy || kind == ckArcCloseBy;
@@ -191,6 +193,47 @@ TGCheckingError& AddError(TList& errors, TGCheckingErrorKind kind) {
   error->SetKind(kind);
   errors.Add(error.get());
   return *error.release();
+}
+
+// Whether the parts that SplitContourParts would cut differ in type, found by the same cut
+// without copying the parts: a part ends after a close or before a move (or before a To command
+// while the first part has not begun); a part that begins with a line or an arc gains a leading
+// move; one command is ctPoint, a close at the end ctArea, else ctLinear.
+bool PartTypesDiffer(const TContour& contour) {
+  const int32_t count = contour.Count();
+  bool first = true;
+  bool any = false;
+  TContourType firstType = ctPoint;
+  int32_t i = 0;
+  while (i < count) {
+    bool newPart = true;
+    int32_t commands = 0;
+    TCommandKind last = ckNone;
+    while (i < count) {
+      TComplexCommand command;
+      contour.GetCommand(i, command);
+      if ((command.Kind == ckMoveTo || (first && CarriesPoint(command.Kind))) && !newPart)
+        break;
+      if (newPart && (command.Kind == ckLineTo || command.Kind == ckArcTo))
+        ++commands;
+      ++commands;
+      last = command.Kind;
+      newPart = false;
+      first = false;
+      ++i;
+      if (IsCloseKind(command.Kind))
+        break;
+    }
+    first = false;
+    const TContourType type = commands == 1 ? ctPoint : IsCloseKind(last) ? ctArea : ctLinear;
+    if (!any) {
+      firstType = type;
+      any = true;
+    } else if (type != firstType) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IsEndOf(const TGSegment& segment, const TDPoint& p) {
@@ -308,7 +351,17 @@ void TGComplexCheckEnumerater::AddNearPoints(const TGSegment& Segment) {
 TCheckObjectGraph::TCheckObjectGraph(TList& Errors, double NearDistance)
     : FErrors(Errors), FNearDistance(NearDistance) {}
 
+#include <chrono>
+#include <cstdio>
+static auto T0 = std::chrono::steady_clock::now();
+static void Lap(const char* w) {
+  auto n = std::chrono::steady_clock::now();
+  if (getenv("LAPS"))
+    fprintf(stderr, "%s %.1f\n", w, std::chrono::duration<double, std::milli>(n - T0).count());
+  T0 = n;
+}
 void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
+  Lap("start");
   const int32_t count = Contour.Count();
   if (count == 1) {
     CheckOneCommand(Contour, Style);
@@ -333,9 +386,11 @@ void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
     return;
   }
   GeometTolerance = size * ContourToleranceFactor;
+  Lap("bounds");
 
   if (CheckOptions.DifferentSegments)
     CheckDifferentSegments(Contour);
+  Lap("parts");
 
   // Every command adds at most one vertex and one edge.
   FVertices.SetCapacity(FVertices.Count() + count);
@@ -346,12 +401,22 @@ void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
 
   TGComplexCheckEnumerater walk(Contour, FErrors, FNearDistance);
   TGSegment segment;
-  while (walk.Next(segment))
+  TComplexCommand ahead;
+  while (walk.Next(segment)) {
+    // The vertex look-ups of a long contour wait for memory; ask for their slots early.
+    if (walk.Index() + VertexLookahead < count) {
+      Contour.GetCommand(walk.Index() + VertexLookahead, ahead);
+      FVertexIndex.Prefetch(DPointHash(ahead.Point));
+    }
     AddEdge(segment);
+  }
   FPointCount = walk.PointCount();
-
-  if (VerticesApart())
+  Lap("walk");
+  bool ap = VerticesApart();
+  Lap("apart");
+  if (ap)
     CheckSelfIntersect();
+  Lap("find");
 }
 
 void TCheckObjectGraph::CheckOneCommand(const TContour& Contour, const TR7Style& Style) {
@@ -380,6 +445,9 @@ void TCheckObjectGraph::CheckOneCommand(const TContour& Contour, const TR7Style&
 }
 
 void TCheckObjectGraph::CheckDifferentSegments(const TContour& Contour) {
+  // The copies of the parts are made only for the error; a contour whose parts agree needs none.
+  if (!PartTypesDiffer(Contour))
+    return;
   TList* parts = new TList;
   try {
     SplitContourParts(Contour, *parts);
@@ -445,6 +513,7 @@ int32_t TCheckObjectGraph::FindEdge(const TGConnectBrief& Brief) const {
 }
 
 void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
+  const int32_t known = FVertices.Count();
   TGConnectBrief brief;
   brief.V1 = VertexIndex(Segment.A);
   brief.V2 = VertexIndex(Segment.B);
@@ -453,13 +522,15 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
     brief.Bulge = Segment.Bulge;
   TGConnectBrief reversed;
   ReverseConnectBrief(brief, reversed);
-  if (FindEdge(brief) >= 0 || FindEdge(reversed) >= 0) {
+  // An edge at a vertex just added is new: every edge already there ends at older vertices.
+  const bool fresh = brief.V1 >= known || brief.V2 >= known;
+  if (!fresh && (FindEdge(brief) >= 0 || FindEdge(reversed) >= 0)) {
     if (CheckOptions.EdgeIsUsedTwice)
       AddError(FErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
     return;
   }
   const int32_t index = FEdges.Add(brief);
-  FEdgeIndex.Insert(ConnectBriefHash(brief.V1, brief.V2, brief.Kind, brief.Bulge), index);
+  FEdgeIndex.InsertLater(ConnectBriefHash(brief.V1, brief.V2, brief.Kind, brief.Bulge), index);
   TDRect bounds;
   GSegmentBounds(Segment, bounds);
   FEdgeBounds.Add(bounds);
@@ -491,40 +562,52 @@ void TCheckObjectGraph::FindSelfIntersections() {
   if (count < 2)
     return;
   const double tol = GeometTolerance;
-  std::vector<TGSegment> segments(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    TGConnectBrief brief;
-    FEdges.GetItem(i, brief);
-    EdgeToSegment(brief, segments[static_cast<size_t>(i)]);
-  }
-  const auto* boxes = static_cast<const TDRect*>(FEdgeBounds.TRecList::GetItem(0));
+  const std::span boxes(static_cast<const TDRect*>(FEdgeBounds.TRecList::GetItem(0)),
+                        static_cast<size_t>(count));
+  // Edge i's box grown by the tolerance meets edge j's box as it is, for i < j; the index is
+  // built on grown boxes, which meet whenever that does.
+  std::vector<TDRect> grown(boxes.begin(), boxes.end());
+  for (TDRect& r : grown)
+    DRectInflate(r, tol, tol);
   TBoxIndex index;
-  index.Build(std::span(boxes, static_cast<size_t>(count)));
+  index.Build(grown);
   TQuietPairs quiet;
-  quiet.Init(segments, tol);
+  quiet.Init(std::span(static_cast<const TDPoint*>(FVertices.TRecList::GetItem(0)),
+                       static_cast<size_t>(FVertices.Count())),
+             std::span(static_cast<const TGConnectBrief*>(FEdges.TRecList::GetItem(0)),
+                       static_cast<size_t>(count)),
+             tol);
 
-  // The pairs whose boxes meet, as the plain scan would take them (i ascending, then j
+  // The pairs whose boxes meet, put in the order of the plain scan (i ascending, then j
   // ascending); a pair proven quiet records nothing and raises nothing, so leaving it out keeps
   // the errors and the first exception of the scan.
-  std::vector<int32_t> later;
-  for (int32_t i = 0; i < count - 1; ++i) {
-    TDRect bi = boxes[i];
-    DRectInflate(bi, tol, tol);
-    later.clear();
-    index.Search(bi, i, [&](int32_t j) {
-      if (!quiet.Quiet(i, j))
-        later.push_back(j);
-    });
-    std::sort(later.begin(), later.end());
-    const TGSegment& si = segments[static_cast<size_t>(i)];
-    for (int32_t j : later) {
-      const TGSegment& sj = segments[static_cast<size_t>(j)];
-      TDPoint p;
-      if (IntersectGSegments(si, sj, p) && !(IsEndOf(si, p) && IsEndOf(sj, p))) {
-        TGCheckingError& error = AddError(FErrors, ekSelfIntersect);
-        error.SetSegments(0, si);
-        error.SetSegments(1, sj);
-      }
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  index.ForEachPair([&](int32_t p, int32_t q) {
+    const int32_t i = std::min(p, q), j = std::max(p, q);
+    if (TBoxIndex::Meets(grown[static_cast<size_t>(i)], boxes[static_cast<size_t>(j)]) &&
+        !quiet.Quiet(i, j))
+      pairs.emplace_back(i, j);
+  });
+  std::sort(pairs.begin(), pairs.end());
+  int32_t current = -1;
+  TGSegment si;
+  for (auto [i, j] : pairs) {
+    if (i != current) {
+      si = TGSegment{};
+      TGConnectBrief brief;
+      FEdges.GetItem(i, brief);
+      EdgeToSegment(brief, si);
+      current = i;
+    }
+    TGSegment sj;
+    TGConnectBrief brief;
+    FEdges.GetItem(j, brief);
+    EdgeToSegment(brief, sj);
+    TDPoint p;
+    if (IntersectGSegments(si, sj, p) && !(IsEndOf(si, p) && IsEndOf(sj, p))) {
+      TGCheckingError& error = AddError(FErrors, ekSelfIntersect);
+      error.SetSegments(0, si);
+      error.SetSegments(1, sj);
     }
   }
 }

@@ -29,8 +29,10 @@ int32_t CompareConnectBriefs(const TGConnectBrief& B1, const TGConnectBrief& B2)
   const int32_t ends = CompareBriefEnds(B1, B2);
   if (ends >= 0)
     return ends;
-  return B1.Bulge == B2.Bulge || std::fabs(B1.Bulge - B2.Bulge) < ConnectBriefBulgeTolerance ? 0
-                                                                                             : 1;
+  if (B1.Bulge == B2.Bulge) // also two equal infinite bulges, whose difference is a NaN
+    return 0;
+  const long double difference = static_cast<long double>(B1.Bulge) - B2.Bulge;
+  return std::fabs(difference) < ConnectBriefBulgeTolerance ? 0 : 1;
 }
 
 int32_t CompareConnectBriefsStrict(const TGConnectBrief& B1, const TGConnectBrief& B2) {

@@ -17,7 +17,9 @@ struct TGConnectBrief {
 };
 
 // Two arc briefs whose bulges differ by less than this are the same edge for the tolerant compare.
-constexpr double ConnectBriefBulgeTolerance = 1e-9;
+// The difference is taken in extended precision: rounded to 64 bits, the difference of two bulges
+// of opposite signs may reach the tolerance when it is in fact below it.
+constexpr long double ConnectBriefBulgeTolerance = 1e-9L;
 
 // The compare routines answer 0 for equal and 1 for different; they define no order. Floating
 // point equality holds: 0.0 equals -0.0 and a NaN equals nothing, itself included.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <limits>
 
 HRESULT HostReserved(THostCalls& calls, std::string_view method) {
   if (HRESULT hr = calls.Enter(method); FAILED(hr))
@@ -344,8 +346,8 @@ HRESULT THostMemoryStream::Write(const void* data, uint32_t count, uint32_t* wri
   if (HRESULT hr = Calls().Enter("IStream.Write", HostArg(static_cast<int32_t>(count))); FAILED(hr))
     return hr;
   if (count > 0) {
-    if (FPosition + count > FData.size())
-      FData.resize(FPosition + count);
+    if (FPosition + count > FData.size() && !Resize(FPosition + count))
+      return Calls().Fail(E_OUTOFMEMORY, "IStream.Write", Cp1251("Нет места для записи"));
     std::memcpy(FData.data() + FPosition, data, count);
     FPosition += count;
   }
@@ -368,6 +370,8 @@ HRESULT THostMemoryStream::Seek(int64_t move, uint32_t origin, uint64_t* newPosi
     return Calls().Fail(E_INVALIDARG, method, Cp1251("Неверное начало отсчёта"));
   if (move < -base)
     return Calls().Fail(E_INVALIDARG, method, Cp1251("Позиция до начала потока"));
+  if (move > std::numeric_limits<int64_t>::max() - base)
+    return Calls().Fail(E_INVALIDARG, method, Cp1251("Позиция за пределами потока"));
   FPosition = static_cast<uint64_t>(base + move);
   if (newPosition != nullptr)
     *newPosition = FPosition;
@@ -375,10 +379,22 @@ HRESULT THostMemoryStream::Seek(int64_t move, uint32_t origin, uint64_t* newPosi
 }
 
 HRESULT THostMemoryStream::SetSize(uint64_t size) {
-  if (HRESULT hr = Calls().Enter("IStream.SetSize", std::to_string(size)); FAILED(hr))
+  constexpr std::string_view method = "IStream.SetSize";
+  if (HRESULT hr = Calls().Enter(method, std::to_string(size)); FAILED(hr))
     return hr;
-  FData.resize(size);
+  if (!Resize(size))
+    return Calls().Fail(E_OUTOFMEMORY, method, Cp1251("Нет места для записи"));
   return S_OK;
+}
+
+bool THostMemoryStream::Resize(uint64_t size) {
+  // A size that memory cannot hold is the stream's failure, not an exception into the caller.
+  try {
+    FData.resize(size);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 HRESULT THostMemoryStream::Reserved7() {

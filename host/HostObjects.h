@@ -186,6 +186,9 @@ public:
   uint64_t Position() const { return FPosition; }
 
 private:
+  // False when the size cannot be had; the data stay as they were.
+  bool Resize(uint64_t size);
+
   std::vector<uint8_t> FData;
   uint64_t FPosition = 0;
 };

@@ -22,6 +22,7 @@ TProjectData ReadProjectFile(const std::string& path);
 
 // The project as JSON text that ParseProject reads back to the same project. Raises
 // EProjectFile for what JSON cannot carry (a number that is not finite, a command kind outside
-// the six, a layer that lists an object the project lacks).
+// the six, a layer that lists an object the project lacks) and for a project that would not
+// read back the same (the reader's message for what it refuses).
 std::string ProjectToJson(const TProjectData& project);
 void WriteProjectFile(const std::string& path, const TProjectData& project);

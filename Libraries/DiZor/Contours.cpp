@@ -45,26 +45,24 @@ public:
     FPos += 1;
     return b;
   }
-  uint32_t UInt32() {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) {
-      v = (v << 8) | FData[FPos + static_cast<size_t>(i)];
-    }
-    FPos += 4;
-    return v;
-  }
+  uint32_t UInt32() { return static_cast<uint32_t>(LittleEndian(4)); }
   double Double() {
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) {
-      bits = (bits << 8) | FData[FPos + static_cast<size_t>(i)];
-    }
-    FPos += 8;
+    const uint64_t bits = LittleEndian(8);
     double v;
     std::memcpy(&v, &bits, sizeof v);
     return v;
   }
 
 private:
+  uint64_t LittleEndian(size_t bytes) {
+    uint64_t v = 0;
+    for (size_t i = bytes; i > 0; --i) {
+      v = (v << 8) | FData[FPos + i - 1];
+    }
+    FPos += bytes;
+    return v;
+  }
+
   const uint8_t* FData;
   size_t FPos;
   size_t FEnd;

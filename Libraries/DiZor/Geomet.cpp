@@ -11,7 +11,7 @@ namespace {
 
 constexpr long double Pi = 3.14159265358979323846264338327950288L;
 constexpr long double TwoPi = 2 * Pi;
-// Above this bulge the closed form of the centre height is exact enough; below it the
+// Above this bulge the closed form of the centre height is exact enough; up to it the
 // arc tangent form keeps precision for flat arcs.
 constexpr double FlatBulge = 0.01;
 
@@ -31,8 +31,8 @@ void TCoordSys::InitPoints(const TDPoint& P1, const TDPoint& P2) {
 }
 
 void TCoordSys::WorldToLocal(const TDPoint& P, TDPoint& L) const {
-  const double dx = P.X - Origin.X;
-  const double dy = P.Y - Origin.Y;
+  const double dx = static_cast<double>(static_cast<long double>(P.X) - Origin.X);
+  const double dy = static_cast<double>(static_cast<long double>(P.Y) - Origin.Y);
   if (UseVector) {
     L.X = static_cast<double>((DX * dx + DY * dy) / Len);
     L.Y = static_cast<double>((-dx * DY + DX * dy) / Len);
@@ -56,19 +56,21 @@ TDPoint DPoint(double X, double Y) {
   return TDPoint{X, Y};
 }
 
+// Like every routine here these compute in extended precision and round when storing, which now
+// and then differs from a plain 64-bit operation in the last bit (a double rounding).
 void DPointAdd(const TDPoint& A, const TDPoint& B, TDPoint& R) {
-  R.X = A.X + B.X;
-  R.Y = A.Y + B.Y;
+  R.X = static_cast<double>(static_cast<long double>(A.X) + B.X);
+  R.Y = static_cast<double>(static_cast<long double>(A.Y) + B.Y);
 }
 
 void DPointSub(const TDPoint& A, const TDPoint& B, TDPoint& R) {
-  R.X = A.X - B.X;
-  R.Y = A.Y - B.Y;
+  R.X = static_cast<double>(static_cast<long double>(A.X) - B.X);
+  R.Y = static_cast<double>(static_cast<long double>(A.Y) - B.Y);
 }
 
 void DPointMul(const TDPoint& P, TDPoint& R, double K) {
-  R.X = P.X * K;
-  R.Y = P.Y * K;
+  R.X = static_cast<double>(static_cast<long double>(P.X) * K);
+  R.Y = static_cast<double>(static_cast<long double>(P.Y) * K);
 }
 
 double DPointDot(const TDPoint& A, const TDPoint& B) {
@@ -209,7 +211,7 @@ bool GetCenter2(const TDPoint& P1, const TDPoint& P2, double Bulge, double& Swee
 }
 
 bool AngleInSweep(double Angle, double Start, double Sweep) {
-  const double end = Start + Sweep;
+  const double end = static_cast<double>(static_cast<long double>(Start) + Sweep);
   const double lo = Sweep > 0 ? Start : end;
   const double hi = Sweep > 0 ? end : Start;
   auto inside = [lo, hi](long double a) { return lo <= a && a <= hi; };

@@ -195,7 +195,10 @@ int32_t TRecList::Compare(const void* p1, const void* p2) const {
 void TRecList::SetCapacity(int32_t n) {
   if (n <= Count())
     return;
-  void* block = std::realloc(FData, static_cast<size_t>(n) * static_cast<size_t>(FRecSize));
+  // realloc to 0 bytes would free the block and answer nil, so a list of empty records keeps
+  // one byte.
+  const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(FRecSize);
+  void* block = std::realloc(FData, std::max<size_t>(bytes, 1));
   if (block == nullptr)
     throw EOutOfMemory("Out of memory");
   FData = static_cast<uint8_t*>(block);

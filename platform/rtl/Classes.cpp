@@ -370,9 +370,9 @@ void TStream::WriteBuffer(const void* buffer, int32_t count) {
 }
 
 int32_t TMemoryStream::Read(void* buffer, int32_t count) {
-  const int64_t available = Size() - FPosition;
-  if (FPosition < 0 || count <= 0 || available <= 0)
+  if (FPosition < 0 || count <= 0 || FPosition >= Size())
     return 0;
+  const int64_t available = Size() - FPosition;
   const int32_t n = static_cast<int32_t>(std::min<int64_t>(available, count));
   std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
   FPosition += n;

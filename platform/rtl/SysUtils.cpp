@@ -90,28 +90,34 @@ AnsiString Cp1251(std::string_view utf8) {
   AnsiString out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
-    auto byte = static_cast<unsigned char>(utf8[i]);
-    char32_t c;
-    size_t length;
-    if (byte < 0x80) {
-      c = byte;
-      length = 1;
-    } else if ((byte & 0xE0) == 0xC0) {
-      c = byte & 0x1F;
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    char32_t c = lead;
+    size_t length = 1;
+    if ((lead & 0xE0) == 0xC0) {
+      c = lead & 0x1F;
       length = 2;
-    } else if ((byte & 0xF0) == 0xE0) {
-      c = byte & 0x0F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      c = lead & 0x0F;
       length = 3;
-    } else {
-      c = byte & 0x07;
+    } else if ((lead & 0xF8) == 0xF0) {
+      c = lead & 0x07;
       length = 4;
+    } else if (lead >= 0x80) {
+      length = 0; // a continuation byte or an invalid lead byte
     }
-    if (i + length > utf8.size()) {
-      out += '?';
-      break;
-    }
-    for (size_t k = 1; k < length; ++k)
+    for (size_t k = 1; k < length; ++k) {
+      if (i + k >= utf8.size() || (static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) {
+        length = 0;
+        break;
+      }
       c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    // A broken sequence costs one '?' and its first byte only, so what follows survives.
+    if (length == 0) {
+      out += '?';
+      ++i;
+      continue;
+    }
     out += EncodeCp1251(c);
     i += length;
   }

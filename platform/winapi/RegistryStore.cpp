@@ -1,8 +1,10 @@
 #include "platform/winapi/RegistryStore.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -227,6 +229,28 @@ void ChooseFile() {
   s.FileChosen = true;
 }
 
+// Reads the whole file; false with errno set when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& content) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return false;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    if (n == 0)
+      break;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
 // Loads the file at first use after it was chosen. False: the registry cannot be used.
 bool EnsureLoaded() {
   ChooseFile();
@@ -239,14 +263,18 @@ bool EnsureLoaded() {
   s.RootValues.clear();
   if (s.FileName.empty())
     return true;
-  std::ifstream file(s.FileName, std::ios::binary);
-  if (!file) // no file yet: an empty registry
-    return true;
-  std::ostringstream content;
-  content << file.rdbuf();
+  // Only a file that is not there yet is an empty registry: one that exists but cannot be read
+  // must not be overwritten by the next change.
+  std::string content;
+  if (!ReadWholeFile(s.FileName, content)) {
+    if (errno == ENOENT)
+      return true;
+    s.Broken = true;
+    return false;
+  }
   TKeys keys;
   std::map<HKEY, TValues> rootValues;
-  if (file.bad() || !Parse(content.str(), keys, rootValues)) {
+  if (!Parse(content, keys, rootValues)) {
     s.Broken = true;
     return false;
   }

@@ -39,6 +39,14 @@ inline std::string Str(const TR7ContourCommand& c) {
          Num(c.Bulge());
 }
 
+// Calls the method in the given slot of an interface's table directly, as the other side of the
+// boundary does: the object pointer first, references passed as pointers.
+template <class I, class... Args> HRESULT CallSlot(I* intf, int slot, Args... args) {
+  using Fn = HRESULT (*)(I*, Args...);
+  void** table = *reinterpret_cast<void***>(intf);
+  return reinterpret_cast<Fn>(table[slot])(intf, args...);
+}
+
 template <class I> class TFake : public I {
 public:
   explicit TFake(const GUID& iid) : FIid(iid) {}

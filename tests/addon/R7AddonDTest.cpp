@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -405,6 +406,17 @@ TEST_F(R7AddonDTest, RegisterAddOnStopsAtTheFirstFailureAndTellsNobody) {
                                       key + "{E5CD1C11-453B-11D1-B5E9-00C058207692}|Active=1"}));
   second->Fail = opNone;
 
+  // Each add-on's key is built afresh: both sit side by side under the application's key.
+  ASSERT_EQ(R7DllRegisterAddOn("Orbis", FALSE), S_OK);
+  const std::string applied = "Software\\Brenvo\\GIS\\AppliedAddOns\\Orbis\\";
+  const std::vector<std::string> lines = DumpRegistry(HKEY_LOCAL_MACHINE);
+  for (const std::string& line :
+       {applied + "{E5CD1C11-453B-11D1-B5E9-00C058207692}|@=First add-on",
+        applied + "{E5CD1C11-453B-11D1-B5E9-00C058207692}|Active=0",
+        applied + "{0B5C1A22-0000-4000-8000-000000000002}|@=Second add-on",
+        applied + "{0B5C1A22-0000-4000-8000-000000000002}|Active=0"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+
   // Without the right to create keys: E_FAIL, and the file is as it was.
   std::ifstream before(Registry.File);
   std::stringstream beforeText;
@@ -435,6 +447,32 @@ TEST_F(R7AddonDTest, RegisterServerWritesTheClassKeysOnly) {
 
   ASSERT_EQ(DllUnregisterServer(), S_OK);
   EXPECT_EQ(DumpRegistry(HKEY_CLASSES_ROOT), std::vector<std::string>{"CLSID"});
+}
+
+// The host calls the add-on by slot number.
+TEST_F(R7AddonDTest, TheProxysMethodsSitAtTheirSlots) {
+  auto* addOn = new TTestAddon(kClassID, "Name", "Description");
+  frame::TTestHost host;
+  IR7AddOn* proxy = CreateProxy();
+  TR7AddOnInfo info{};
+  EXPECT_EQ(fake::CallSlot(proxy, 3, &info), S_OK);
+  EXPECT_EQ(info.Version, 260);
+  EXPECT_EQ(fake::CallSlot(proxy, 4, static_cast<IUnknown*>(&host)), S_OK);
+  EXPECT_TRUE(addOn->Connected());
+  IR7MacroAttrsList* list = nullptr;
+  EXPECT_EQ(fake::CallSlot(proxy, 6, &list), S_OK);
+  ASSERT_NE(list, nullptr);
+  list->Release();
+  addOn->Fail = opExecuteMacro;
+  EXPECT_EQ(fake::CallSlot(proxy, 7, 0, 0), E_FAIL);
+  addOn->Fail = opNotify;
+  EXPECT_EQ(fake::CallSlot(proxy, 8, 128, static_cast<IR7ParamsList*>(nullptr)), E_FAIL);
+  addOn->Fail = opNone;
+  addOn->BitmapAnswer = true;
+  EXPECT_EQ(fake::CallSlot(proxy, 9, static_cast<IStream*>(nullptr), HBITMAP{0}), S_OK);
+  EXPECT_EQ(fake::CallSlot(proxy, 5), S_OK);
+  EXPECT_FALSE(addOn->Connected());
+  proxy->Release();
 }
 
 TEST_F(R7AddonDTest, TheModuleStaysWhileAProxyLives) {

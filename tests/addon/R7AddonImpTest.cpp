@@ -12,12 +12,6 @@ namespace {
 
 using namespace fake;
 
-template <class I, class... Args> HRESULT CallSlot(I* intf, int slot, Args... args) {
-  using Fn = HRESULT (*)(I*, Args...);
-  void** table = *reinterpret_cast<void***>(intf);
-  return reinterpret_cast<Fn>(table[slot])(intf, args...);
-}
-
 template <class T> double DoubleAt(const T& rec, size_t offset) {
   double v;
   std::memcpy(&v, reinterpret_cast<const unsigned char*>(&rec) + offset, sizeof v);

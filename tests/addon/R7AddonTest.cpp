@@ -4,19 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
 
 using namespace fake;
-
-// Calls the method in the given slot of an interface's table directly, as the other side of the
-// boundary does: the object pointer first, references passed as pointers.
-template <class I, class... Args> HRESULT CallSlot(I* intf, int slot, Args... args) {
-  using Fn = HRESULT (*)(I*, Args...);
-  void** table = *reinterpret_cast<void***>(intf);
-  return reinterpret_cast<Fn>(table[slot])(intf, args...);
-}
 
 // Every placeholder slot must land on the placeholder of that number: a missing or extra
 // declaration shifts all slots after it.
@@ -145,6 +138,24 @@ TEST_F(HostErrorTest, HostThatCannotSayGivesEmptyText) {
   Errors.Results["GetError"] = S_FALSE; // still a success: the texts are read
   GetHostErrorText(text);
   EXPECT_EQ(text, "M. [S]");
+}
+
+TEST_F(HostErrorTest, TheExceptionBeingHandledIsReportedWithItsMessage) {
+  struct Case {
+    void (*Raise)();
+    AnsiString Msg;
+  };
+  for (const Case& c :
+       {Case{[] { throw EHResultError("Host failed. [GIS]"); }, "Host failed. [GIS]"},
+        Case{[] { throw std::runtime_error("runtime"); }, "runtime"}, Case{[] { throw 42; }, ""}}) {
+    try {
+      c.Raise();
+    } catch (...) {
+      EXPECT_EQ(SetHostErrorOfCurrentException("Source"), E_FAIL);
+    }
+    EXPECT_EQ(Errors.LastMsg, c.Msg);
+    EXPECT_EQ(Errors.LastSource, "Source");
+  }
 }
 
 // --- counted references ---

@@ -115,7 +115,7 @@ TEST(CheckGraphIndexTest, PointsCloserThanOddTolerances) {
   EXPECT_TRUE(PointsCloserThan(Points({{0.0, 1}, {-0.0, 1}}), 1e-300));
 }
 
-TEST(CheckGraphIndexTest, BoxIndexFindsEveryLaterBoxThatMeets) {
+TEST(CheckGraphIndexTest, BoxIndexListsEveryPairThatMeets) {
   TRandom random(11);
   for (int n = 0; n < 200; ++n) {
     std::vector<TDRect> boxes;
@@ -134,20 +134,42 @@ TEST(CheckGraphIndexTest, BoxIndexFindsEveryLaterBoxThatMeets) {
     }
     TBoxIndex index;
     index.Build(boxes);
-    for (int k = 0; k < count; ++k) {
-      TDRect query = boxes[static_cast<size_t>(k)];
-      DRectInflate(query, 1e-9, 1e-9);
-      std::vector<int32_t> found;
-      index.Search(query, k, [&](int32_t j) { found.push_back(j); });
-      std::sort(found.begin(), found.end());
-      std::vector<int32_t> expected;
-      for (int j = k + 1; j < count; ++j)
-        if (DRectsIntersect(query, boxes[static_cast<size_t>(j)]))
-          expected.push_back(j);
-      ASSERT_EQ(found, expected) << "case " << n << " box " << k;
-    }
+    std::vector<std::pair<int, int>> found;
+    index.ForEachPair([&](int32_t p, int32_t q) {
+      ASSERT_NE(p, q);
+      found.emplace_back(std::min(p, q), std::max(p, q));
+    });
+    std::sort(found.begin(), found.end());
+    ASSERT_TRUE(std::adjacent_find(found.begin(), found.end()) == found.end()) << "case " << n;
+    // The float bounds may add pairs within their rounding, never lose one.
+    std::erase_if(found, [&](const std::pair<int, int>& pq) {
+      return !DRectsIntersect(boxes[static_cast<size_t>(pq.first)],
+                              boxes[static_cast<size_t>(pq.second)]);
+    });
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i < count; ++i)
+      for (int j = i + 1; j < count; ++j)
+        if (DRectsIntersect(boxes[static_cast<size_t>(i)], boxes[static_cast<size_t>(j)]))
+          expected.emplace_back(i, j);
+    ASSERT_EQ(found, expected) << "case " << n;
   }
 }
+
+// Edges for the quiet test, each with vertices of its own.
+struct TEdgeList {
+  std::vector<TDPoint> Vertices;
+  std::vector<TGConnectBrief> Edges;
+
+  explicit TEdgeList(const std::vector<TGSegment>& segments) {
+    for (const TGSegment& s : segments) {
+      const int32_t v = static_cast<int32_t>(Vertices.size());
+      Vertices.push_back(s.A);
+      Vertices.push_back(s.B);
+      Edges.push_back(TGConnectBrief{v, v + 1, s.Kind, s.Bulge});
+    }
+  }
+  void Init(TQuietPairs& test, double tol) const { test.Init(Vertices, Edges, tol); }
+};
 
 // Segments that give the quiet test a hard time: nearly parallel, nearly touching, around a point
 // far from the origin, with lengths about the tolerance.
@@ -196,7 +218,8 @@ TEST(CheckGraphIndexTest, QuietPairsNeverCrossNorRaise) {
       break;
     }
     TQuietPairs test;
-    test.Init(segments, tol);
+    const TEdgeList edges(segments);
+    edges.Init(test, tol);
     if (!test.Quiet(0, 1)) {
       ++near;
       continue;
@@ -235,7 +258,8 @@ TEST(CheckGraphIndexTest, QuietPairsLeavesWhatItCannotProve) {
       {{0, 3e-6}, {10, 3e-6}, 0, 0}, // 6: closer to 0 than four tolerances
   };
   TQuietPairs test;
-  test.Init(segments, tol);
+  const TEdgeList edges(segments);
+  edges.Init(test, tol);
   EXPECT_TRUE(test.Quiet(0, 1));
   EXPECT_FALSE(test.Quiet(0, 2));
   EXPECT_FALSE(test.Quiet(0, 3));
@@ -245,7 +269,7 @@ TEST(CheckGraphIndexTest, QuietPairsLeavesWhatItCannotProve) {
   TDPoint p;
   EXPECT_THROW(IntersectGSegments(segments[0], segments[3], p), Exception);
   for (double odd : {0.0, NaN, Inf}) {
-    test.Init(segments, odd);
+    edges.Init(test, odd);
     EXPECT_FALSE(test.Quiet(0, 1));
   }
   GeometTolerance = saved;

@@ -57,6 +57,9 @@ TEST(ConnectBriefs, TolerantAndStrictCompare) {
   const Case cases[] = {
       {"bulges 5e-10 apart", Arc(1, 2, 0.5), Arc(1, 2, 0.5 + 5e-10), 0, 1},
       {"bulges 2e-9 apart", Arc(1, 2, 0.5), Arc(1, 2, 0.5 + 2e-9), 1, 1},
+      // Just below 1e-9 apart; the difference rounded to 64 bits would reach 1e-9.
+      {"opposite bulges just inside", Arc(1, 2, 1.7947750166058541e-11),
+       Arc(1, 2, -9.8205224983394145e-10), 0, 1},
       {"equal bulges", Arc(1, 2, -0.25), Arc(1, 2, -0.25), 0, 0},
       {"zero and minus zero", Arc(1, 2, 0.0), Arc(1, 2, -0.0), 0, 0},
       {"infinite bulges", Arc(1, 2, Inf), Arc(1, 2, Inf), 0, 0},

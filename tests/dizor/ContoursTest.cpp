@@ -97,22 +97,24 @@ std::vector<TSeg> Walk(const TContour& contour, int32_t from = 0, bool skipZero 
   return out;
 }
 
+void AppendLittleEndian(std::vector<uint8_t>& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+}
+void Append32(std::vector<uint8_t>& out, uint32_t v) {
+  AppendLittleEndian(out, v, 4);
+}
+void AppendDouble(std::vector<uint8_t>& out, double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  AppendLittleEndian(out, bits, 8);
+}
+
 // Writes the packed form of commands (no ckNone); runs longer than 255 are split.
 std::vector<uint8_t> Pack(const TCommands& commands) {
   std::vector<uint8_t> points;
   std::vector<uint8_t> stream;
-  auto put32 = [](std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-      out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-  };
-  auto putDouble = [](std::vector<uint8_t>& out, double d) {
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    for (int i = 0; i < 8; ++i) {
-      out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-    }
-  };
   for (size_t i = 0; i < commands.size();) {
     const TCommandKind kind = commands[i].Kind;
     EXPECT_NE(kind, ckNone);
@@ -124,25 +126,25 @@ std::vector<uint8_t> Pack(const TCommands& commands) {
       stream.push_back(kind);
       stream.push_back(static_cast<uint8_t>(run));
       for (size_t j = 0; j < run; ++j) {
-        putDouble(points, commands[i + j].Point.X);
-        putDouble(points, commands[i + j].Point.Y);
+        AppendDouble(points, commands[i + j].Point.X);
+        AppendDouble(points, commands[i + j].Point.Y);
         if (kind == ckArcTo) {
-          putDouble(stream, commands[i + j].Bulge);
+          AppendDouble(stream, commands[i + j].Bulge);
         }
       }
       i += run;
     } else {
       stream.push_back(kind);
       if (kind == ckArcCloseBy) {
-        putDouble(stream, commands[i].Bulge);
+        AppendDouble(stream, commands[i].Bulge);
       }
       ++i;
     }
   }
   std::vector<uint8_t> out;
-  put32(out, static_cast<uint32_t>(points.size()));
+  Append32(out, static_cast<uint32_t>(points.size()));
   out.insert(out.end(), points.begin(), points.end());
-  put32(out, static_cast<uint32_t>(stream.size()));
+  Append32(out, static_cast<uint32_t>(stream.size()));
   out.insert(out.end(), stream.begin(), stream.end());
   return out;
 }
@@ -152,26 +154,13 @@ std::vector<uint8_t> Raw(std::vector<double> coords, std::vector<uint8_t> stream
                          std::optional<uint32_t> pointBytes = {},
                          std::optional<uint32_t> streamBytes = {}) {
   std::vector<uint8_t> out;
-  auto put32 = [&out](uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-      out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-  };
-  put32(pointBytes.value_or(static_cast<uint32_t>(coords.size() * 8)));
+  Append32(out, pointBytes.value_or(static_cast<uint32_t>(coords.size() * 8)));
   for (double d : coords) {
-    uint8_t bytes[8];
-    std::memcpy(bytes, &d, 8);
-    out.insert(out.end(), bytes, bytes + 8);
+    AppendDouble(out, d);
   }
-  put32(streamBytes.value_or(static_cast<uint32_t>(stream.size())));
+  Append32(out, streamBytes.value_or(static_cast<uint32_t>(stream.size())));
   out.insert(out.end(), stream.begin(), stream.end());
   return out;
-}
-
-void AppendDouble(std::vector<uint8_t>& stream, double d) {
-  uint8_t bytes[8];
-  std::memcpy(bytes, &d, 8);
-  stream.insert(stream.end(), bytes, bytes + 8);
 }
 
 // Near for finite values, equal for infinite ones.
@@ -543,6 +532,9 @@ TEST(ContourBounds, Cases) {
       {"tiny bulge is straight", {M(0, 0), A(2, 0, 1e-16)}, TDRect{0, 0, 2, 0}},
       {"arc made straight", {M(0, 0), L(1, 0), A(1, 0, 1)}, TDRect{0, 0, 1, 0}},
       {"arc close", {M(0, 0), L(2, 0), ArcClose(1)}, TDRect{0, 0, 2, 1}},
+      {"arc close returns to the last move",
+       {M(0, 0), L(2, 0), ArcClose(1), M(10, 10), A(12, 10, 1), ArcClose(1)},
+       TDRect{0, 0, 12, 11}},
       {"arc after a close runs from the ring start",
        {M(0, 0), L(10, 0), Close(), A(2, 0, 1)},
        TDRect{0, -1, 10, 0}},
@@ -682,6 +674,14 @@ TEST(SplitContourPartsTest, PartsAreIndependentOfTheSource) {
   std::unique_ptr<TContour> part(static_cast<TContour*>(list.Get(0)));
   contour->Clear();
   EXPECT_EQ(part->Count(), 3);
+}
+
+// A first arc keeps only its bulge; in its part it follows a move and must be computed.
+TEST(SplitContourPartsTest, PartThatRaisesIsFreedAndNotAppended) {
+  auto contour = Make({A(NaN, 0, 0.5), L(1, 1)});
+  TList list;
+  EXPECT_THROW(SplitContourParts(*contour, list), Exception);
+  EXPECT_EQ(list.Count(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

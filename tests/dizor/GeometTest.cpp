@@ -63,6 +63,22 @@ TEST(GetCenter2, CentreAndSweepForBothSigns) {
   }
 }
 
+// A clockwise arc of almost a full turn: its centre lies so far off that P2 is seen from it in
+// the direction of P1 (phi = 0), which gives +2pi. The counter-clockwise twin gives phi itself.
+TEST(GetCenter2, ZeroAngleAroundTheCentreWraps) {
+  struct Case {
+    double Bulge, Sweep;
+  };
+  const Case cases[] = {{-1e20, 2 * Pi}, {-1e17, 2 * Pi}, {1e20, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bulge);
+    double sweep = 7;
+    TDPoint center;
+    ASSERT_TRUE(GetCenter2(DPoint(0, 0), DPoint(1, 1), c.Bulge, sweep, center));
+    EXPECT_NEAR(sweep, c.Sweep, 1e-15);
+  }
+}
+
 TEST(GetCenter2, StraightOrDegenerateLeavesOutputsUntouched) {
   struct Case {
     TDPoint P1, P2;
@@ -117,6 +133,46 @@ TEST(GetCenter2, FlatArcFormAgreesWithClosedForm) {
   }
 }
 
+// Both forms of the centre height agree to rounding, so each case takes a chord where they
+// differ in the last bit: a bulge of exactly 0.01 takes the arc tangent form, the next one up
+// the closed form.
+TEST(GetCenter2, ArcTangentFormUpToAndIncludingTheSwitch) {
+  const double above = std::nextafter(0.01, 1.0);
+  struct Case {
+    TDPoint P2;
+    double Bulge;
+    bool Flat;
+  };
+  const Case cases[] = {
+      {{6, 5.0 / 3}, 0.01, true},
+      {{6, 5.0 / 3}, -0.01, true},
+      {{5, 7.0 / 3}, above, false},
+      {{5, 7.0 / 3}, -above, false},
+  };
+  const long double pi = std::numbers::pi_v<long double>;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bulge);
+    TCoordSys chord;
+    chord.InitPoints(DPoint(0, 0), c.P2);
+    TDPoint local;
+    chord.WorldToLocal(c.P2, local);
+    const long double e = static_cast<long double>(local.X) / 2;
+    const long double b = c.Bulge;
+    long double t = 2 * std::atan(-b);
+    t += t > 0 ? -pi / 2 : pi / 2;
+    TDPoint flat, closed;
+    chord.LocalToWorld(DPoint(static_cast<double>(e), static_cast<double>(e * std::tan(t))), flat);
+    chord.LocalToWorld(
+        DPoint(static_cast<double>(e), static_cast<double>(e * (1 - b * b) / (2 * b))), closed);
+    ASSERT_FALSE(DPointsEqual(flat, closed));
+
+    double sweep = 0;
+    TDPoint center;
+    ASSERT_TRUE(GetCenter2(DPoint(0, 0), c.P2, c.Bulge, sweep, center));
+    EXPECT_TRUE(DPointsEqual(center, c.Flat ? flat : closed));
+  }
+}
+
 struct AngleCase {
   TDPoint To;
   double Angle;
@@ -149,6 +205,9 @@ TEST(AngleInSweep, ClosedIntervalWithWrapAround) {
       {Pi / 2 + 1e-9, 0, Pi / 2, false}, // no tolerance
       {1, 1, 0, true},                   // zero sweep: only the start
       {1 + 1e-12, 1, 0, false},
+      // The end, 1 + 2^-53 + 2^-105, rounds to 1 through extended precision (a plain 64-bit sum
+      // would round it up to the next double).
+      {0x1.0000000000001p0, 1, 0x1.0000000000001p-53, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Angle << " " << c.Start << " " << c.Sweep);
@@ -231,6 +290,28 @@ TEST(PointVectors, ArithmeticAndExtendedPrecision) {
   EXPECT_EQ(DPointDistance(DPoint(1, 1), DPoint(4, 5)), 5);
   // The squares overflow a 64-bit value; the distance itself does not.
   EXPECT_DOUBLE_EQ(DPointDistance(DPoint(0, 0), DPoint(3e200, 4e200)), 5e200);
+}
+
+// Extended precision first, then 64 bits: results just above a midpoint of two doubles land on
+// it and round to even, where a plain 64-bit operation would round up.
+TEST(PointVectors, RoundTwiceThroughExtendedPrecision) {
+  const double beyondHalf = 0x1.0000000000001p-53; // 2^-53 + 2^-105
+  TDPoint r;
+  DPointAdd(DPoint(1, -1), DPoint(beyondHalf, -beyondHalf), r);
+  EXPECT_EQ(r.X, 1);
+  EXPECT_EQ(r.Y, -1);
+  DPointSub(DPoint(1, -1), DPoint(-beyondHalf, beyondHalf), r);
+  EXPECT_EQ(r.X, 1);
+  EXPECT_EQ(r.Y, -1);
+  // (1 + 2^-50) * (1 - 2^-53) is just below a midpoint, rounded to it and then up to even.
+  DPointMul(DPoint(0x1.0000000000004p0, -0x1.0000000000004p0), r, 0x1.fffffffffffffp-1);
+  EXPECT_EQ(r.X, 0x1.0000000000004p0);
+  EXPECT_EQ(r.Y, -0x1.0000000000004p0);
+  TCoordSys f;
+  f.InitPoints(DPoint(-beyondHalf, 0), DPoint(-beyondHalf, 1));
+  TDPoint l;
+  f.WorldToLocal(DPoint(1, 0), l);
+  EXPECT_EQ(l.Y, -1);
 }
 
 TEST(DRect, BuildingRoutinesNormalise) {

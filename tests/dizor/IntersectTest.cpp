@@ -98,6 +98,7 @@ TEST(IntersectLineWithArc, LineAndArcCases) {
   const double quarter = std::tan(Pi / 8);
   const ArcCase cases[] = {
       {"tangent", {0, 0}, {2, 0}, {0, 1}, {2, 1}, 1, {1, {1, 0}, {}, {1, 0}}},
+      {"tangent outside the arc", {0, 0}, {2, 0}, {0, 1}, {2, 1}, -1, {0, {}, {}, {}}},
       {"two crossings, from A1 toward B1",
        {0.5, -2},
        {0.5, 2},
@@ -172,6 +173,9 @@ TEST(IntersectLineWithArc, ResultsOnEndsAreExactlyTheEnds) {
                                  1, r1, r2),
             1);
   EXPECT_TRUE(DPointsEqual(r1, DPoint(1 - 5e-10, 0)));
+  ASSERT_EQ(IntersectArcs(DPoint(0, -1), DPoint(0, 1), 1, DPoint(0, -1), DPoint(2, -1), -1, r1, r2),
+            2);
+  EXPECT_TRUE(DPointsEqual(r1, DPoint(0, -1)));
 }
 
 struct ArcsCase {
@@ -211,6 +215,15 @@ TEST(IntersectArcs, ArcAndArcCases) {
        {0, 0},
        1,
        {1, {0.5, Half}, {}, {0.5, Half}}},
+      // Circles that are not one: the shared end comes out of the crossing like any meeting.
+      {"two circles, shared end and one more",
+       {0, -1},
+       {0, 1},
+       1,
+       {0, -1},
+       {2, -1},
+       -1,
+       {2, {0, -1}, {1, 0}, {1, 0}}},
       {"touching from outside", {0, -1}, {0, 1}, 1, {2, 1}, {2, -1}, 1, {1, {1, 0}, {}, {1, 0}}},
       {"touching from inside, larger first",
        {0, -2},
@@ -495,6 +508,36 @@ TEST(GSegmentBounds, FlatArcStaysOnItsChord) {
   EXPECT_NEAR(r.YMax, 0, 1e-6);
   EXPECT_LE(r.YMin, 0);
   EXPECT_GE(r.YMax, 0);
+}
+
+// Only an exact 0 makes a bulge straight for the bounds, so a bulge of 5e-10 takes the arc
+// path. Its centre lies about 1e9 away and carries the ends only to about 1e-7: the arc's box
+// strays from the chord's by that much, which the straight path never does.
+TEST(GSegmentBounds, FlatArcTakesTheArcPath) {
+  const TDPoint a{-20.0 / 3, -20.0 / 7};
+  const TDPoint b{a.X + 1, a.Y};
+  TDRect chord;
+  DRectFromPoints(chord, a, b);
+  struct Case {
+    uint8_t Kind;
+    double Bulge;
+    bool Chord;
+  };
+  const Case cases[] = {{0, 5e-10, true}, {1, 1e-16, true}, {1, 5e-10, false}, {1, -5e-10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.Kind) << " " << c.Bulge);
+    TDRect r;
+    GSegmentBounds(TGSegment{a, b, c.Kind, c.Bulge}, r);
+    const bool same = r.XMin == chord.XMin && r.YMin == chord.YMin && r.XMax == chord.XMax &&
+                      r.YMax == chord.YMax;
+    EXPECT_EQ(same, c.Chord);
+    EXPECT_LE(r.XMin, chord.XMin);
+    EXPECT_LE(r.YMin, chord.YMin);
+    EXPECT_GE(r.XMax, chord.XMax);
+    EXPECT_GE(r.YMax, chord.YMax);
+    EXPECT_NEAR(r.YMin, chord.YMin, 1e-7);
+    EXPECT_NEAR(r.YMax, chord.YMax, 1e-7);
+  }
 }
 
 int64_t Orientation(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {

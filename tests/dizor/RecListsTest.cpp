@@ -139,6 +139,16 @@ TEST(TRecList, BlockGrowsBySixteenAndSurvivesClear) {
   EXPECT_EQ(list.Capacity(), 48);
 }
 
+TEST(TRecList, RecordsOfNoBytesStillGrowTheBlock) {
+  TRecList list(0);
+  const uint8_t none = 0;
+  for (int32_t i = 0; i < 17; ++i)
+    list.Add(&none);
+  EXPECT_EQ(list.Count(), 17);
+  EXPECT_EQ(list.Capacity(), 32);
+  EXPECT_EQ(list.IndexOf(&none), 0);
+}
+
 TEST(TRecList, AddingARecordOfTheListItselfCopiesItBeforeTheBlockMoves) {
   TKeyList list;
   list.Add(7, 1);

@@ -75,6 +75,20 @@ TEST(RecArrayGrowth, CapacitiesWhileAddingOneByOneForAnyItemSize) {
   }
 }
 
+TEST(RecArrayGrowth, GrowFromEachSideOfTheSteps) {
+  const std::vector<std::pair<int32_t, int32_t>> cases = {
+      {0, 4}, {3, 7}, {8, 12}, {9, 25}, {10, 26}, {64, 80}, {65, 81}, {100, 125}, {103, 128}};
+  for (const auto& [from, to] : cases) {
+    SCOPED_TRACE(from);
+    TRecArray a;
+    a.Init(2);
+    a.SetCapacity(from);
+    a.Grow();
+    EXPECT_EQ(a.Capacity, to);
+    a.Clear();
+  }
+}
+
 TEST_F(TArrayFixture, AddItemsSizesExactlyThenAddGrowsByRule) {
   std::array<int32_t, 10> ten{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   A.AddItems(ten.data(), 10);

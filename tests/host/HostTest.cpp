@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -404,6 +407,85 @@ TEST_F(HostTest, AnAddOnFindsTheServicesAndNotTheHiddenOnes) {
   static_cast<IUnknown*>(obj)->Release();
 }
 
+// What the module relies on of every host: the ends of enumerations, ids of at most 15
+// characters both ways, and records filled within their sizes (each in a buffer of exactly its
+// size, so the sanitizer build sees a write or read past one).
+TEST_F(HostTest, AnswersAsTheModuleReliesOn) {
+  IR7Contour* raw = nullptr;
+  ASSERT_EQ(host.NewContour(&raw), S_OK);
+  TR7InterfaceRef<IR7Contour> contour = Adopt(raw);
+  auto cmd = std::make_unique<TR7ContourCommand>();
+  EXPECT_EQ(contour.Intf()->First(*cmd), S_FALSE) << "no command";
+  EXPECT_EQ(contour.Intf()->Next(*cmd), S_FALSE);
+  ASSERT_EQ(contour.Intf()->AddCommand(C::MoveTo(1, 2).ToR7()), S_OK);
+  ASSERT_EQ(contour.Intf()->AddCommand(C::ArcClose(-1).ToR7()), S_OK);
+  std::vector<HRESULT> answers;
+  answers.push_back(contour.Intf()->First(*cmd));
+  for (int i = 0; i < 3; ++i)
+    answers.push_back(contour.Intf()->Next(*cmd));
+  EXPECT_EQ(answers, (std::vector<HRESULT>{S_OK, S_OK, S_FALSE, S_FALSE}));
+  ASSERT_EQ(contour.Intf()->First(*cmd), S_OK) << "First starts again";
+  EXPECT_EQ(C::FromR7(*cmd), C::MoveTo(1, 2));
+
+  IR7IDsEnum* rawEnum = nullptr;
+  ASSERT_EQ(host.EnumLayerObjects(Id("L1"), &rawEnum), S_OK);
+  TR7InterfaceRef<IR7IDsEnum> objects = Adopt(rawEnum);
+  auto id = std::make_unique<TR7ID>();
+  std::vector<std::string> enumerated;
+  while (objects.Intf()->Next(*id) == S_OK)
+    enumerated.push_back(id->Text());
+  EXPECT_EQ(enumerated, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(objects.Intf()->Next(*id), S_FALSE) << "the end stays the end";
+
+  // An id longer than a host record holds goes out cut to 15 characters; one that comes in with
+  // a length byte above 15 is read as its first 15.
+  host.Project().AddObject("L1", "ABCDEFGHIJKLMNOPQRST");
+  host.Project().Selection = {"ABCDEFGHIJKLMNOPQRST", "A"};
+  IR7IDsList* rawList = nullptr;
+  ASSERT_EQ(host.GetSelection(&rawList), S_OK);
+  TR7InterfaceRef<IR7IDsList> selection = Adopt(rawList);
+  ASSERT_EQ(selection.Intf()->Item(0, *id), S_OK);
+  EXPECT_EQ(id->Length, 15);
+  EXPECT_EQ(id->Text(), "ABCDEFGHIJKLMNO");
+  host.Project().AddObject("L1", "ABCDEFGHIJKLMNO");
+  host.Project().Selection = {"ABCDEFGHIJKLMNO"};
+  id->Length = 200;
+  int32_t selected = 0;
+  ASSERT_EQ(host.IsSelected(*id, selected), S_OK);
+  EXPECT_EQ(selected, 1);
+
+  // Names cut to what their records hold after offset 16; nothing else of the record is the
+  // module's to read.
+  host.Project().Maps[0].Name = std::string(100, 'm');
+  host.Project().Maps[0].Layers[0].Name = std::string(200, 'l');
+  auto map = std::make_unique<TR7MapInfo>();
+  ASSERT_EQ(host.GetMapInfo(Id("M1"), *map), S_OK);
+  EXPECT_EQ(map->Name.Text(), std::string(83, 'm'));
+  auto layer = std::make_unique<TR7LayerInfo>();
+  ASSERT_EQ(host.GetLayerInfo(Id("L1"), *layer), S_OK);
+  EXPECT_EQ(layer->Name.Text(), std::string(143, 'l'));
+
+  IR7Style* rawStyle = nullptr;
+  ASSERT_EQ(host.GetStyle(Id("area"), &rawStyle), S_OK);
+  TR7InterfaceRef<IR7Style> style = Adopt(rawStyle);
+  auto info = std::make_unique<TR7StyleInfo>();
+  ASSERT_EQ(style.Intf()->GetInfo(*info), S_OK);
+  EXPECT_EQ(info->Flags, 1);
+  EXPECT_EQ(info->MinVertices, 3);
+  EXPECT_EQ(info->MaxVertices, 0);
+
+  // Error texts of up to 255 characters, both ways.
+  ASSERT_EQ(host.SetError(TR7String255::From("S"), TR7String255::From(std::string(300, 'e'))),
+            S_OK);
+  auto source = std::make_unique<TR7String255>();
+  auto message = std::make_unique<TR7String255>();
+  ASSERT_EQ(host.GetError(*source, *message), S_OK);
+  EXPECT_EQ(message->Text(), std::string(255, 'e'));
+  host.Calls().SetError("S", std::string(300, 'f'));
+  ASSERT_EQ(host.GetError(*source, *message), S_OK);
+  EXPECT_EQ(message->Text(), std::string(255, 'f'));
+}
+
 TEST_F(HostTest, TheMemoryStreamKeepsWhatIsWritten) {
   TR7InterfaceRef<THostMemoryStream> stream(new THostMemoryStream(host.SharedCalls()));
   const uint32_t size = 3;
@@ -421,6 +503,16 @@ TEST_F(HostTest, TheMemoryStreamKeepsWhatIsWritten) {
   uint32_t read = 0;
   ASSERT_EQ(stream.Intf()->Read(text, sizeof text, &read), S_OK);
   EXPECT_EQ(std::string(text, read), "BMx");
+
+  // Positions and sizes past what a stream can hold fail, and change nothing.
+  EXPECT_EQ(stream.Intf()->Seek(std::numeric_limits<int64_t>::max(), STREAM_SEEK_END, &position),
+            E_INVALIDARG);
+  EXPECT_EQ(stream.Intf()->Seek(-8, STREAM_SEEK_END, &position), E_INVALIDARG);
+  EXPECT_EQ(stream.Intf()->SetSize(std::numeric_limits<uint64_t>::max()), E_OUTOFMEMORY);
+  ASSERT_EQ(stream.Intf()->Seek(std::numeric_limits<int64_t>::max(), STREAM_SEEK_SET, &position),
+            S_OK);
+  EXPECT_EQ(stream.Intf()->Write("z", 1, nullptr), E_OUTOFMEMORY);
+  EXPECT_EQ(stream.Intf()->Data().size(), 7u);
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -18,6 +21,15 @@ using C = TCommandData;
 
 TProjectData Parse(const std::string& text) {
   return ParseProject(text);
+}
+
+std::string SamplePath() {
+  return (std::filesystem::path(__FILE__).parent_path() / "../../samples/town.json").string();
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 TEST(ProjectFileTest, ReadsMapsLayersObjectsStylesAndTheView) {
@@ -94,6 +106,16 @@ TEST(ProjectFileTest, RefusesABadFileWithAMessageNamingThePlace) {
       {"not JSON, second line", "{\n  \"maps\": []\n  \"styles\": []\n}",
        "not JSON: parse error at line 3, column 10: syntax error while parsing object - unexpected "
        "string literal; expected '}'"},
+      {"number too large for a double", "{\n  \"visibleRect\": [0, 0,\n -1e999, 1]}",
+       "not JSON: at line 3, column 7: number overflow parsing '-1e999'"},
+      // The library would keep the last of two equal names silently.
+      {"member repeated in one object",
+       R"({"styles": [{"id": "s", "flags": 0}], "maps": [{"id": "m", "layers": [], "id": "n"}]})",
+       "/maps/0/id: member \"id\" is repeated in one object"},
+      // The library quotes what it read, up to the first byte of a Cyrillic letter.
+      {"bare word", R"({"maps": [Город]})",
+       "not JSON: parse error at line 1, column 11: syntax error while parsing value - invalid "
+       "literal; last read: '\"maps\": [?'"},
       {"empty text", "",
        "not JSON: parse error at line 1, column 1: syntax error while parsing value - unexpected "
        "end of input; expected '[', '{', or a literal"},
@@ -137,6 +159,9 @@ TEST(ProjectFileTest, RefusesABadFileWithAMessageNamingThePlace) {
        Shape0 + "/commands/1/at/1: must be a number"},
       {"unknown member", R"({"styles": [{"id": "s", "flags": 1, "colour": 3}]})",
        "/styles/0/colour: unknown member \"colour\""},
+      {"unknown member named in Cyrillic, with a slash",
+       R"({"styles": [{"id": "s", "flags": 1, "цвет/фон": 3}]})",
+       Cp1251("/styles/0/цвет~1фон: unknown member \"цвет/фон\"")},
       {"flags not whole", R"({"styles": [{"id": "s", "flags": 1.5}]})",
        "/styles/0/flags: must be a whole number from -2147483648 to 2147483647"},
       {"flags too large", R"({"styles": [{"id": "s", "flags": 2147483648}]})",
@@ -169,6 +194,44 @@ TEST(ProjectFileTest, RefusesABadFileWithAMessageNamingThePlace) {
     }
     EXPECT_TRUE(host.Project() == before) << "a refused file changed the project";
   }
+}
+
+// Every prefix of the sample and a few thousand edits of it (fixed seed): each is read or
+// refused with EProjectFile, never anything else; the sanitizer build shows what goes astray.
+TEST(ProjectFileTest, NoMalformedTextGetsPastTheReader) {
+  const std::string sample = ReadText(SamplePath());
+  ASSERT_FALSE(sample.empty());
+  int32_t refused = 0;
+  const auto read = [&](const std::string& text) {
+    try {
+      ParseProject(text);
+    } catch (const EProjectFile&) {
+      ++refused;
+    }
+  };
+  // Every prefix that stops before the closing brace is refused.
+  const size_t whole = sample.rfind('}') + 1;
+  for (size_t n = 0; n < whole; ++n)
+    read(sample.substr(0, n));
+  EXPECT_EQ(refused, static_cast<int32_t>(whole));
+
+  std::mt19937 random(5);
+  const std::string pieces[] = {"{",    "}",    "[",     "]",      "\"",       ":",
+                                ",",    "-",    "1e999", "0.5",    "\\u0000",  "\\ud800",
+                                "\xD0", "\xFF", "null",  "\"id\"", "\"kind\"", " "};
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = sample;
+    for (int edit = 0; edit < 3; ++edit) {
+      const size_t at = random() % text.size();
+      if (random() % 2 == 0)
+        text.erase(at, 1 + random() % 6);
+      text.insert(std::min(at, text.size()), pieces[random() % std::size(pieces)]);
+    }
+    read(text);
+  }
+  // Nesting far deeper than any project, in a member and at the top.
+  read(R"({"maps": )" + std::string(200000, '[') + std::string(200000, ']') + "}");
+  read(std::string(200000, '{'));
 }
 
 TEST(ProjectFileTest, AFileThatCannotBeOpenedIsRefused) {
@@ -220,9 +283,7 @@ TEST(ProjectFileTest, AProjectWrittenAndReadBackIsTheSame) {
   WriteProjectFile(path, original);
   EXPECT_TRUE(ReadProjectFile(path) == original);
   std::remove(path.c_str());
-  const std::string sample =
-      (std::filesystem::path(__FILE__).parent_path() / "../../samples/town.json").string();
-  const TProjectData town = ReadProjectFile(sample);
+  const TProjectData town = ReadProjectFile(SamplePath());
   EXPECT_EQ(town.Objects.size(), 7u);
   EXPECT_TRUE(ParseProject(ProjectToJson(town)) == town);
 }
@@ -241,6 +302,40 @@ TEST(ProjectFileTest, WhatJsonCannotCarryIsNotWritten) {
   p = VariedProject();
   p.VisibleRect.X1 = -std::numeric_limits<double>::infinity();
   EXPECT_THROW(ProjectToJson(p), EProjectFile);
+}
+
+// What the builders let through but the reader refuses, or reads as another project.
+TEST(ProjectFileTest, AProjectThatWouldNotReadBackTheSameIsNotWritten) {
+  struct TCase {
+    const char* Case;
+    std::function<void(TProjectData&)> Spoil;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"id of 16 characters", [](TProjectData& p) { p.AddObject("L1", "ABCDEFGHIJKLMNOP"); },
+       "/maps/0/layers/0/objects/2/id: id \"ABCDEFGHIJKLMNOP\" is longer than 15 characters"},
+      {"style the project lacks",
+       [](TProjectData& p) {
+         p.FindObject("a")->Shapes = {{"road", {}}};
+       },
+       "/maps/0/layers/0/objects/1/shapes/0/style: no style \"road\" in the project"},
+      {"map name too long", [](TProjectData& p) { p.Maps[1].Name = std::string(84, 'n'); },
+       "/maps/1/name: a name has at most 83 characters"},
+      {"object that no layer lists", [](TProjectData& p) { p.Objects["loose"].Id = "loose"; },
+       "it would read back as another project (an object that no layer lists, or that another "
+       "layer lists)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Case);
+    TProjectData p = VariedProject();
+    c.Spoil(p);
+    try {
+      ProjectToJson(p);
+      ADD_FAILURE() << "written";
+    } catch (const EProjectFile& e) {
+      EXPECT_EQ(e.Message, "cannot be written: " + c.Message);
+    }
+  }
 }
 
 } // namespace

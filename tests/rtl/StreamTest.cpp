@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -46,9 +47,11 @@ TEST(TMemoryStream, ReadWriteSeekAndSize) {
   EXPECT_EQ(Bytes(s), (std::vector<uint8_t>{1, 2, 3, 4, 5, 0, 0, 1}));
 
   // A negative position transfers nothing.
-  s.SetPosition(-1);
-  EXPECT_EQ(s.Read(buf, 1), 0);
-  EXPECT_EQ(s.Write(data, 1), 0);
+  for (int64_t position : {int64_t{-1}, INT64_MIN}) {
+    s.SetPosition(position);
+    EXPECT_EQ(s.Read(buf, 1), 0);
+    EXPECT_EQ(s.Write(data, 1), 0);
+  }
   EXPECT_EQ(s.Size(), 8);
 
   s.SetPosition(6);

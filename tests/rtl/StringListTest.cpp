@@ -41,6 +41,9 @@ TEST(TStringList, UnsortedAppendsEqualLinesAndFindsTheFirstIgnoringCase) {
   EXPECT_EQ(list.AddObject(Cp1251("кАРТА"), &b), 2);
   EXPECT_EQ(list.IndexOf(Cp1251("КАРТА")), 0);
   EXPECT_EQ(list.IndexOf(Cp1251("ёлка")), -1);
+  EXPECT_EQ(list.Add(Cp1251("Ёлка")), 3);
+  EXPECT_EQ(list.IndexOf(Cp1251("ёЛКА")), 3);
+  EXPECT_EQ(list.IndexOf(Cp1251("елка")), -1); // Ё is a letter of its own
   EXPECT_EQ(list.GetObject(2), &b);
   EXPECT_EQ(list.IndexOfObject(&b), 2);
   EXPECT_EQ(list.GetObject(1), nullptr);

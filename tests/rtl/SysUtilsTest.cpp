@@ -32,8 +32,12 @@ TEST(Cp1251, RoundTripsRussianTextIncludingYo) {
 TEST(Cp1251, UnmappedCharactersBecomeQuestionMarks) {
   EXPECT_EQ(Cp1251("a\xE4\xB8\xAD"
                    "b"),
-            "a?b");                     // a CJK character
-  EXPECT_EQ(Cp1251("\xD0"), "?");       // cut sequence
+            "a?b"); // a CJK character
+  EXPECT_EQ(Cp1251("\xD0"), "?");
+  EXPECT_EQ(Cp1251("\xD0'"), "?'"); // broken sequence keeps what follows
+  EXPECT_EQ(Cp1251("\x80"
+                   "a"),
+            "?a");                      // stray continuation byte       // cut sequence
   EXPECT_EQ(Cp1251ToUtf8("\x98"), "?"); // unassigned byte
 }
 

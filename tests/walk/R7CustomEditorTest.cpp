@@ -209,6 +209,9 @@ TEST_F(EditorTest, ContextMacroListIsAnOutParameter) {
   // The host holds the only reference to the new list.
   EXPECT_EQ(list->Release(), 0u);
   stale->Release();
+  // Without a place for the list the editor is not asked.
+  editor->Fail = opGetContextMacros;
+  EXPECT_EQ(HostsEditor()->GetContextMacros(nullptr, TR7EditorRecord{}), E_POINTER);
   Detach(editor);
 }
 

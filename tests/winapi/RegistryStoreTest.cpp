@@ -206,6 +206,17 @@ TEST_F(RegistryStore, ABrokenFileIsNeitherUsedNorOverwritten) {
   EXPECT_EQ(FileText(), before);
 }
 
+TEST_F(RegistryStore, AFileThatCannotBeReadIsNeitherUsedNorReplaced) {
+  // A directory stands for any file that is there but cannot be read.
+  const fs::path unreadable = Dir / "unreadable.reg";
+  fs::create_directories(unreadable / "inside");
+  SetRegistryFile(unreadable.string());
+  HKEY key = 0;
+  EXPECT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, "K", &key), ERROR_BADDB);
+  EXPECT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "L", &key), ERROR_BADDB);
+  EXPECT_TRUE(fs::exists(unreadable / "inside"));
+}
+
 TEST_F(RegistryStore, MemoryOnlyWithoutAFile) {
   SetRegistryFile("");
   HKEY key = 0;
