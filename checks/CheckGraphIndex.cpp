@@ -50,23 +50,21 @@ uint32_t GridCoordinate(double q) {
 }
 
 // Float bounds rounded outward hold the double ones, so that no pair that meets is lost: the
-// nearest float, stepped once toward the outside when it fell inside.
+// nearest float, stepped once toward the outside when it fell inside. Rounding keeps the sign,
+// so the step is one unit of the bit pattern, down for a positive float going down and up for a
+// negative one; branch-free, as the side taken is a coin toss from box to box.
 float FloatDown(double v) {
-  float f = static_cast<float>(v);
-  if (f > v) {
-    const uint32_t bits = std::bit_cast<uint32_t>(f);
-    f = std::bit_cast<float>(f > 0 ? bits - 1 : f < 0 ? bits + 1 : 0x80000001u);
-  }
-  return f;
+  const float f = static_cast<float>(v);
+  const uint32_t bits = std::bit_cast<uint32_t>(f);
+  const uint32_t sign = bits >> 31;
+  return std::bit_cast<float>(bits + static_cast<uint32_t>(f > v) * (2 * sign - 1));
 }
 
 float FloatUp(double v) {
-  float f = static_cast<float>(v);
-  if (f < v) {
-    const uint32_t bits = std::bit_cast<uint32_t>(f);
-    f = std::bit_cast<float>(f > 0 ? bits + 1 : f < 0 ? bits - 1 : 0x00000001u);
-  }
-  return f;
+  const float f = static_cast<float>(v);
+  const uint32_t bits = std::bit_cast<uint32_t>(f);
+  const uint32_t sign = bits >> 31;
+  return std::bit_cast<float>(bits + static_cast<uint32_t>(f < v) * (1 - 2 * sign));
 }
 
 // Items ordered by their 32-bit keys, stable: four passes of a byte each.
@@ -266,21 +264,36 @@ bool PointsCloserThan(std::span<const TDPoint> Points, double Tol) {
 // ---------------------------------------------------------------------------------------------
 // TBoxIndex
 
-void TBoxIndex::Build(std::span<const TDRect> Boxes) {
+void TBoxIndex::Build(std::span<const TDRect> Boxes, double Grow) {
+  FSource = Boxes;
+  FGrow = Grow;
+  FLeaves.clear();
   auto hasNaN = [](const TDRect& r) {
     return std::isnan(r.XMin) || std::isnan(r.YMin) || std::isnan(r.XMax) || std::isnan(r.YMax);
   };
-  std::vector<int32_t> items;
-  items.reserve(Boxes.size());
+  FItems.clear();
+  FItems.reserve(Boxes.size());
   for (size_t i = 0; i < Boxes.size(); ++i)
     if (!hasNaN(Boxes[i]))
-      items.push_back(static_cast<int32_t>(i));
-  // The edges of a ring come in walk order, which already keeps neighbours together; only an
-  // order that makes loose nodes is replaced by the Z-order of the box centres. Either order
-  // shapes the tree, never its answers.
-  BuildLevels(Boxes, items);
-  if (!TightLeafNodes())
-    BuildLevels(Boxes, SpatialOrder(Boxes, std::move(items)));
+      FItems.push_back(static_cast<int32_t>(i));
+  FLeafCount = static_cast<int32_t>(FItems.size());
+  // The edges of a ring come in walk order, which already keeps neighbours together: its leaves
+  // are the boxes themselves. Another order, one with a NaN box left out or one that makes
+  // loose nodes, is replaced by the Z-order of the box centres. Either order shapes the tree,
+  // never its answers.
+  const bool inOrder = FItems.size() == Boxes.size();
+  if (inOrder) {
+    BuildLevels();
+    if (TightLeafNodes())
+      return;
+  }
+  FItems = SpatialOrder(Boxes, std::move(FItems));
+  FLeaves.resize(FItems.size());
+  for (size_t k = 0; k < FItems.size(); ++k) {
+    const TDRect& r = Boxes[static_cast<size_t>(FItems[k])];
+    FLeaves[k] = TDRect{r.XMin - Grow, r.YMin - Grow, r.XMax + Grow, r.YMax + Grow};
+  }
+  BuildLevels();
 }
 
 std::vector<int32_t> TBoxIndex::SpatialOrder(std::span<const TDRect> Boxes,
@@ -315,56 +328,66 @@ std::vector<int32_t> TBoxIndex::SpatialOrder(std::span<const TDRect> Boxes,
   return Items;
 }
 
-void TBoxIndex::BuildLevels(std::span<const TDRect> Boxes, const std::vector<int32_t>& Items) {
-  FBoxes.clear();
+void TBoxIndex::BuildLevels() {
+  FInner.clear();
   FFirst.clear();
   FEnd.clear();
-  FItems = Items;
-  FLeafCount = static_cast<int32_t>(Items.size());
-  if (Items.empty())
+  if (FLeafCount == 0)
     return;
-  FBoxes.reserve(Items.size() + Items.size() / (NodeSize - 1) + 2);
-  for (int32_t index : Items) {
-    const TDRect& r = Boxes[static_cast<size_t>(index)];
-    FBoxes.push_back(TBox{FloatDown(r.XMin), FloatDown(r.YMin), FloatUp(r.XMax), FloatUp(r.YMax)});
+  FInner.reserve(static_cast<size_t>(FLeafCount / (NodeSize - 1) + 2));
+  // The lowest inner level from the leaves, each level above from the one below, up to a single
+  // root.
+  for (int32_t first = 0; first < FLeafCount; first += NodeSize) {
+    const int32_t end = std::min(first + NodeSize, FLeafCount);
+    TDRect r = Leaf(first);
+    for (int32_t c = first + 1; c < end; ++c) {
+      const TDRect child = Leaf(c);
+      r.XMin = std::min(r.XMin, child.XMin);
+      r.YMin = std::min(r.YMin, child.YMin);
+      r.XMax = std::max(r.XMax, child.XMax);
+      r.YMax = std::max(r.YMax, child.YMax);
+    }
+    FInner.push_back(TBox{FloatDown(r.XMin), FloatDown(r.YMin), FloatUp(r.XMax), FloatUp(r.YMax)});
+    FFirst.push_back(first);
+    FEnd.push_back(end);
   }
-  // Each level groups NodeSize consecutive nodes of the one below, up to a single root.
-  int32_t levelStart = 0;
-  int32_t levelEnd = FLeafCount;
-  do {
+  int32_t levelStart = FLeafCount;
+  int32_t levelEnd = FLeafCount + static_cast<int32_t>(FInner.size());
+  while (levelEnd - levelStart > 1) {
     for (int32_t first = levelStart; first < levelEnd; first += NodeSize) {
       const int32_t end = std::min(first + NodeSize, levelEnd);
-      TBox box = FBoxes[static_cast<size_t>(first)];
+      TBox box = Inner(first);
       for (int32_t c = first + 1; c < end; ++c) {
-        const TBox& child = FBoxes[static_cast<size_t>(c)];
+        const TBox& child = Inner(c);
         box.XMin = std::min(box.XMin, child.XMin);
         box.YMin = std::min(box.YMin, child.YMin);
         box.XMax = std::max(box.XMax, child.XMax);
         box.YMax = std::max(box.YMax, child.YMax);
       }
-      FBoxes.push_back(box);
+      FInner.push_back(box);
       FFirst.push_back(first);
       FEnd.push_back(end);
     }
     levelStart = levelEnd;
-    levelEnd = static_cast<int32_t>(FBoxes.size());
-  } while (levelEnd - levelStart > 1);
+    levelEnd = FLeafCount + static_cast<int32_t>(FInner.size());
+  }
 }
 
 bool TBoxIndex::TightLeafNodes() const {
   // A chain of edges fits a box whose half perimeter is at most the chain's length, and each
   // edge's own half perimeter is at least its length; nodes four times looser than their
   // rectangles are not from a chain.
-  auto halfPerimeter = [](const TBox& r) {
-    return (double(r.XMax) - r.XMin) + (double(r.YMax) - r.YMin);
+  auto halfPerimeter = [](double xmin, double ymin, double xmax, double ymax) {
+    return (xmax - xmin) + (ymax - ymin);
   };
   double leaves = 0, nodes = 0;
-  for (int32_t i = 0; i < FLeafCount; ++i)
-    leaves += halfPerimeter(FBoxes[static_cast<size_t>(i)]);
-  const int32_t parents = std::min(static_cast<int32_t>(FBoxes.size()),
-                                   FLeafCount + (FLeafCount + NodeSize - 1) / NodeSize);
-  for (int32_t i = FLeafCount; i < parents; ++i)
-    nodes += halfPerimeter(FBoxes[static_cast<size_t>(i)]);
+  for (int32_t k = 0; k < FLeafCount; ++k) {
+    const TDRect r = Leaf(k);
+    leaves += halfPerimeter(r.XMin, r.YMin, r.XMax, r.YMax);
+  }
+  const size_t parents = static_cast<size_t>((FLeafCount + NodeSize - 1) / NodeSize);
+  for (size_t k = 0; k < parents && k < FInner.size(); ++k)
+    nodes += halfPerimeter(FInner[k].XMin, FInner[k].YMin, FInner[k].XMax, FInner[k].YMax);
   return nodes <= 4 * leaves;
 }
 
@@ -376,22 +399,21 @@ void TQuietPairs::Init(std::span<const TDPoint> Vertices, std::span<const TGConn
   FVertices = Vertices;
   FEdges = Edges;
   FThresholds.assign(Edges.size(), std::numeric_limits<double>::quiet_NaN());
-  if (!(Tol > 0) || !std::isfinite(Tol))
-    return;
+  FStrips.clear();
   double cmax = 0;
   for (const TDPoint& p : Vertices)
     if (Finite(p))
       cmax = std::max({cmax, std::fabs(p.X), std::fabs(p.Y)});
-  if (!(cmax < 1e150))
+  FCmax = cmax;
+  if (!(Tol > 0) || !std::isfinite(Tol) || !(cmax < 1e150))
     return;
   constexpr double UnitRoundOff = DBL_EPSILON / 2;
   const double farDistance = 4 * Tol + 1024 * UnitRoundOff * cmax;
   for (size_t i = 0; i < Edges.size(); ++i) {
-    const TGConnectBrief& e = Edges[i];
-    const TDPoint& a = Vertices[static_cast<size_t>(e.V1)];
-    const TDPoint& b = Vertices[static_cast<size_t>(e.V2)];
+    const TDPoint& a = Vertices[static_cast<size_t>(Edges[i].V1)];
+    const TDPoint& b = Vertices[static_cast<size_t>(Edges[i].V2)];
     // The intersection routine's own guard: a segment not longer than the tolerance raises.
-    if (e.Kind != 0 || !Finite(a) || !Finite(b) || !(DPointDistance(a, b) > Tol))
+    if (Edges[i].Kind != 0 || !Finite(a) || !Finite(b) || !(DPointDistance(a, b) > Tol))
       continue;
     const double dx = b.X - a.X;
     const double dy = b.Y - a.Y;
@@ -399,39 +421,72 @@ void TQuietPairs::Init(std::span<const TDPoint> Vertices, std::span<const TGConn
   }
 }
 
-bool TQuietPairs::OffLine(const TDPoint& A, const TDPoint& B, double Threshold, const TDPoint& P,
-                          double& Side) {
-  Side = (B.X - A.X) * (P.Y - A.Y) - (B.Y - A.Y) * (P.X - A.X);
-  return Side > Threshold || Side < -Threshold;
+const TQuietPairs::TStrip& TQuietPairs::Strip(int32_t Group,
+                                              std::span<const int32_t> Members) const {
+  if (static_cast<size_t>(Group) >= FStrips.size())
+    FStrips.resize(static_cast<size_t>(Group) + 1);
+  TStrip& strip = FStrips[static_cast<size_t>(Group)];
+  if (strip.State != 0)
+    return strip;
+  strip.State = 2;
+  for (int32_t m : Members)
+    if (std::isnan(FThresholds[static_cast<size_t>(m)]))
+      return strip;
+  // Axes along the first edge: u its direction, v u turned a right angle, so that u . v = 0
+  // exactly; the strip's coordinates of every end are within 30 u Cmax of the exact ones.
+  const TGConnectBrief& first = FEdges[static_cast<size_t>(Members[0])];
+  const TDPoint o = FVertices[static_cast<size_t>(first.V1)];
+  const TDPoint& end = FVertices[static_cast<size_t>(first.V2)];
+  const double dx = end.X - o.X, dy = end.Y - o.Y;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  const TDPoint u{dx / length, dy / length};
+  const TDPoint v{-u.Y, u.X};
+  double s0 = 0, s1 = 0, t0 = 0, t1 = 0;
+  for (int32_t m : Members)
+    for (const int32_t index :
+         {FEdges[static_cast<size_t>(m)].V1, FEdges[static_cast<size_t>(m)].V2}) {
+      const TDPoint& p = FVertices[static_cast<size_t>(index)];
+      const double px = p.X - o.X, py = p.Y - o.Y;
+      const double s = u.X * px + u.Y * py;
+      const double t = v.X * px + v.Y * py;
+      s0 = std::min(s0, s);
+      s1 = std::max(s1, s);
+      t0 = std::min(t0, t);
+      t1 = std::max(t1, t);
+    }
+  constexpr double UnitRoundOff = DBL_EPSILON / 2;
+  const double widen = 64 * UnitRoundOff * FCmax + std::numeric_limits<double>::min();
+  s0 -= widen;
+  s1 += widen;
+  t0 -= widen;
+  t1 += widen;
+  const double ss[4] = {s0, s1, s1, s0}, ts[4] = {t0, t0, t1, t1};
+  for (int k = 0; k < 4; ++k)
+    strip.Corners[k] = TDPoint{o.X + ss[k] * u.X + ts[k] * v.X, o.Y + ss[k] * u.Y + ts[k] * v.Y};
+  strip.State = 1;
+  return strip;
 }
 
-bool TQuietPairs::Quiet(int32_t I, int32_t J) const {
-  const double ti = FThresholds[static_cast<size_t>(I)];
-  const double tj = FThresholds[static_cast<size_t>(J)];
-  if (std::isnan(ti) || std::isnan(tj))
+bool TQuietPairs::QuietWithGroup(int32_t I, int32_t Group, std::span<const int32_t> Members) const {
+  const double threshold = FThresholds[static_cast<size_t>(I)];
+  if (std::isnan(threshold) || Members.empty())
     return false;
-  const TGConnectBrief& ei = FEdges[static_cast<size_t>(I)];
-  const TGConnectBrief& ej = FEdges[static_cast<size_t>(J)];
-  const TDPoint& a1 = FVertices[static_cast<size_t>(ei.V1)];
-  const TDPoint& b1 = FVertices[static_cast<size_t>(ei.V2)];
-  const TDPoint& a2 = FVertices[static_cast<size_t>(ej.V1)];
-  const TDPoint& b2 = FVertices[static_cast<size_t>(ej.V2)];
-  // Exact equality, as DPointsEqual has it.
-  auto same = [](const TDPoint& p, const TDPoint& q) { return p.X == q.X && p.Y == q.Y; };
-  const bool aa = same(a1, a2), ab = same(a1, b2);
-  const bool ba = same(b1, a2), bb = same(b1, b2);
-  const int shared = int(aa) + int(ab) + int(ba) + int(bb);
-  double s1 = 0, s2 = 0;
-  if (shared == 0) {
-    // Both ends of one segment on the same side of the other's line.
-    if (OffLine(a1, b1, ti, a2, s1) && OffLine(a1, b1, ti, b2, s2) && (s1 > 0) == (s2 > 0))
-      return true;
-    return OffLine(a2, b2, tj, a1, s1) && OffLine(a2, b2, tj, b1, s2) && (s1 > 0) == (s2 > 0);
+  const TStrip& strip = Strip(Group, Members);
+  if (strip.State != 1)
+    return false;
+  // An eighth of the threshold is at least 256 u Cmax times the length: far more than the
+  // rounding of the corners and of the side values.
+  const double t = threshold * 1.125;
+  const TGConnectBrief& e = FEdges[static_cast<size_t>(I)];
+  const TDPoint& a = FVertices[static_cast<size_t>(e.V1)];
+  const TDPoint& b = FVertices[static_cast<size_t>(e.V2)];
+  const double first = Side(a, b, strip.Corners[0]);
+  if (!Beyond(first, t))
+    return false;
+  for (int k = 1; k < 4; ++k) {
+    const double side = Side(a, b, strip.Corners[k]);
+    if (!Beyond(side, t) || (side > 0) != (first > 0))
+      return false;
   }
-  if (shared > 1)
-    return false;
-  // The other ends, each far from the other segment's line.
-  const TDPoint& x = aa || ab ? b1 : a1;
-  const TDPoint& y = aa || ba ? b2 : a2;
-  return OffLine(a2, b2, tj, x, s1) && OffLine(a1, b1, ti, y, s2);
+  return true;
 }

@@ -1,7 +1,8 @@
 // The indexes that keep the contour check graph near O(n log n) on rings of a million vertices
 // while it gives, error for error, the answers of the plain lists it is specified with: exact
 // look-ups by hashing, the near-vertices test on a grid, the pairs of edges whose boxes meet from
-// a static R-tree, and a proof that two straight edges far apart cannot meet.
+// a static R-tree, and a proof that spares the intersection routine the pairs of straight edges
+// that can neither cross nor make it raise.
 #pragma once
 
 #include "Libraries/DiZor/Geomet.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -77,18 +79,26 @@ bool PointsCloserThan(std::span<const TDPoint> Points, double Tol);
 
 // A static packed R-tree over rectangles numbered by their position, that lists the pairs of
 // rectangles that meet by joining the tree with itself: node pairs whose boxes are apart are
-// dropped whole, so the cost is about O(n log n) plus the pairs found. The tree keeps its boxes
-// in float, rounded outward, to halve the memory it walks; the caller tests each pair it gives
-// exactly. A rectangle with a NaN meets nothing and is left out.
+// dropped whole, so the cost is about O(n log n) plus the pairs found. Inner nodes keep their
+// boxes in float, rounded outward, to halve the memory the join walks; the caller tests each pair
+// it gives exactly. A rectangle with a NaN meets nothing and is left out.
 class TBoxIndex {
 public:
-  void Build(std::span<const TDRect> Boxes);
-  // Visit(p, q) once for every unordered pair p != q whose rectangles meet, and perhaps for a
-  // few whose rectangles only come within float rounding of each other; in no particular order.
+  // Each rectangle grown by Grow on every side, in double. Boxes must outlive the index.
+  void Build(std::span<const TDRect> Boxes, double Grow = 0);
+  // Visit(p, q) once for every unordered pair p != q whose grown rectangles meet, and perhaps
+  // for a few whose rectangles only come within float rounding of each other; in no particular
+  // order.
   template <class F> void ForEachPair(F visit) const {
-    if (!FBoxes.empty()) {
-      const int32_t root = static_cast<int32_t>(FBoxes.size()) - 1;
-      Join(root, root, visit);
+    ForEachPair(visit, [](int32_t, int32_t, std::span<const int32_t>) { return false; });
+  }
+  // The same, but before the pairs of rectangle p with the rectangles of a leaf group (the
+  // children of one node of the lowest inner level, numbered Group) are listed, SkipRow(p, Group,
+  // Members) may answer true to leave them all out.
+  template <class F, class S> void ForEachPair(F visit, S skipRow) const {
+    if (!FInner.empty()) {
+      const int32_t root = FLeafCount + static_cast<int32_t>(FInner.size()) - 1;
+      Join(root, root, visit, skipRow);
     }
   }
 
@@ -106,8 +116,18 @@ private:
     return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
   }
 
-  // The leaves in the order given, and the levels above them.
-  void BuildLevels(std::span<const TDRect> Boxes, const std::vector<int32_t>& Items);
+  // Leaf k's grown rectangle: from the boxes given, in their own order, or from the copies
+  // made for another order.
+  TDRect Leaf(int32_t K) const {
+    if (!FLeaves.empty())
+      return FLeaves[static_cast<size_t>(K)];
+    const TDRect& r = FSource[static_cast<size_t>(K)];
+    return TDRect{r.XMin - FGrow, r.YMin - FGrow, r.XMax + FGrow, r.YMax + FGrow};
+  }
+  const TBox& Inner(int32_t Node) const { return FInner[static_cast<size_t>(Node - FLeafCount)]; }
+
+  // The levels above the leaves.
+  void BuildLevels();
   static std::vector<int32_t> SpatialOrder(std::span<const TDRect> Boxes,
                                            std::vector<int32_t> Items);
   // Whether the nodes above the leaves are about as tight as a chain of edges makes them.
@@ -115,32 +135,45 @@ private:
 
   // The pairs with one rectangle under A and one under B (A = B: both under A). Nodes of one
   // level have subtrees of one height, all leaves lying on level 0.
-  template <class F> void Join(int32_t A, int32_t B, F& visit) const {
+  template <class F, class S> void Join(int32_t A, int32_t B, F& visit, S& skipRow) const {
     const int32_t firstA = FFirst[static_cast<size_t>(A - FLeafCount)];
     const int32_t endA = FEnd[static_cast<size_t>(A - FLeafCount)];
     const int32_t firstB = FFirst[static_cast<size_t>(B - FLeafCount)];
     const int32_t endB = FEnd[static_cast<size_t>(B - FLeafCount)];
-    const bool leaves = firstA < FLeafCount;
-    for (int32_t ca = firstA; ca < endA; ++ca) {
-      const TBox& boxA = FBoxes[static_cast<size_t>(ca)];
-      if (A == B && !leaves)
-        Join(ca, ca, visit);
-      for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb) {
-        if (!Meets(boxA, FBoxes[static_cast<size_t>(cb)]))
-          continue;
-        if (leaves)
-          visit(FItems[static_cast<size_t>(ca)], FItems[static_cast<size_t>(cb)]);
-        else
-          Join(ca, cb, visit);
+    if (firstA >= FLeafCount) {
+      for (int32_t ca = firstA; ca < endA; ++ca) {
+        if (A == B)
+          Join(ca, ca, visit, skipRow);
+        for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb)
+          if (Meets(Inner(ca), Inner(cb)))
+            Join(ca, cb, visit, skipRow);
       }
+      return;
+    }
+    TDRect leavesB[NodeSize];
+    for (int32_t cb = firstB; cb < endB; ++cb)
+      leavesB[cb - firstB] = Leaf(cb);
+    const std::span<const int32_t> membersB(FItems.data() + firstB, FItems.data() + endB);
+    for (int32_t ca = firstA; ca < endA; ++ca) {
+      const int32_t p = FItems[static_cast<size_t>(ca)];
+      if (A != B && skipRow(p, B - FLeafCount, membersB))
+        continue;
+      const TDRect leafA = Leaf(ca);
+      for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb)
+        if (Meets(leafA, leavesB[cb - firstB]))
+          visit(p, FItems[static_cast<size_t>(cb)]);
     }
   }
 
-  // Leaves first, then each level above, the root last.
-  std::vector<TBox> FBoxes;
+  std::span<const TDRect> FSource;
+  double FGrow = 0;
   // The rectangle number of each leaf.
   std::vector<int32_t> FItems;
-  // Per inner node (from FLeafCount on), its children FBoxes[FFirst, FEnd).
+  // The grown rectangles of the leaves when they are not in the boxes' own order.
+  std::vector<TDRect> FLeaves;
+  // The inner nodes level by level, the root last; node FLeafCount + k is FInner[k], with the
+  // children [FFirst[k], FEnd[k]) (leaves below FLeafCount).
+  std::vector<TBox> FInner;
   std::vector<int32_t> FFirst;
   std::vector<int32_t> FEnd;
   int32_t FLeafCount = 0;
@@ -164,15 +197,65 @@ public:
   // test. The proof is off (Quiet always false) unless Tol is a positive finite number and every
   // coordinate is below 1e150, so that nothing overflows.
   void Init(std::span<const TDPoint> Vertices, std::span<const TGConnectBrief> Edges, double Tol);
-  bool Quiet(int32_t I, int32_t J) const;
+  // Whether edge I is quiet with every edge of a group: the corners of a strip that holds all
+  // the group's ends lie on one side of I's line, beyond its threshold and an eighth more for
+  // the rounding of the strip. The strip of each group is made on first use, on axes along its
+  // first edge, widened by 64 u Cmax. Groups must not change between calls.
+  bool QuietWithGroup(int32_t I, int32_t Group, std::span<const int32_t> Members) const;
+
+  // Whether edge I takes part in the proof; such an edge is longer than the tolerance.
+  bool Covers(int32_t I) const { return !std::isnan(FThresholds[static_cast<size_t>(I)]); }
+
+  bool Quiet(int32_t I, int32_t J) const {
+    const double t1 = FThresholds[static_cast<size_t>(I)];
+    const double t2 = FThresholds[static_cast<size_t>(J)];
+    if (std::isnan(t1) || std::isnan(t2))
+      return false;
+    const TGConnectBrief& e1 = FEdges[static_cast<size_t>(I)];
+    const TGConnectBrief& e2 = FEdges[static_cast<size_t>(J)];
+    const TDPoint& a1 = FVertices[static_cast<size_t>(e1.V1)];
+    const TDPoint& b1 = FVertices[static_cast<size_t>(e1.V2)];
+    const TDPoint& a2 = FVertices[static_cast<size_t>(e2.V1)];
+    const TDPoint& b2 = FVertices[static_cast<size_t>(e2.V2)];
+    // Both ends of one segment on the same side of the other's line. A shared end lies on both
+    // lines, so it never passes: these two tests prove pairs that share nothing.
+    const double sa = Side(a1, b1, a2), sb = Side(a1, b1, b2);
+    if (Beyond(sa, t1) && Beyond(sb, t1) && (sa > 0) == (sb > 0))
+      return true;
+    const double sc = Side(a2, b2, a1), sd = Side(a2, b2, b1);
+    if (Beyond(sc, t2) && Beyond(sd, t2) && (sc > 0) == (sd > 0))
+      return true;
+    // Exactly one shared end, and each other end far from the other segment's line.
+    const bool aa = Same(a1, a2), ab = Same(a1, b2);
+    const bool ba = Same(b1, a2), bb = Same(b1, b2);
+    if (int(aa) + int(ab) + int(ba) + int(bb) != 1)
+      return false;
+    const double sx = aa || ab ? sd : sc; // the other end of the first segment
+    const double sy = aa || ba ? sb : sa; // the other end of the second
+    return Beyond(sx, t2) && Beyond(sy, t1);
+  }
 
 private:
-  // The signed distance of P from the line A-B, times the line's length, beyond Threshold.
-  static bool OffLine(const TDPoint& A, const TDPoint& B, double Threshold, const TDPoint& P,
-                      double& Side);
+  // The signed distance of P from the line A-B, times the line's length.
+  static double Side(const TDPoint& A, const TDPoint& B, const TDPoint& P) {
+    return (B.X - A.X) * (P.Y - A.Y) - (B.Y - A.Y) * (P.X - A.X);
+  }
+  static bool Beyond(double side, double threshold) {
+    return side > threshold || side < -threshold;
+  }
+  // Exact equality, as DPointsEqual has it.
+  static bool Same(const TDPoint& p, const TDPoint& q) { return p.X == q.X && p.Y == q.Y; }
 
   std::span<const TDPoint> FVertices;
   std::span<const TGConnectBrief> FEdges;
   // Per edge, 2 FarDistance times its length; NaN for an edge the proof does not cover.
   std::vector<double> FThresholds;
+  double FCmax = 0;
+
+  struct TStrip {
+    uint8_t State = 0; // 0 not made yet, 1 made, 2 not possible
+    TDPoint Corners[4];
+  };
+  const TStrip& Strip(int32_t Group, std::span<const int32_t> Members) const;
+  mutable std::vector<TStrip> FStrips;
 };

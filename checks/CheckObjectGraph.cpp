@@ -196,35 +196,30 @@ TGCheckingError& AddError(TList& errors, TGCheckingErrorKind kind) {
 }
 
 // Whether the parts that SplitContourParts would cut differ in type, found by the same cut
-// without copying the parts: a part ends after a close or before a move (or before a To command
-// while the first part has not begun); a part that begins with a line or an arc gains a leading
-// move; one command is ctPoint, a close at the end ctArea, else ctLinear.
+// without copying the parts: a part ends after a close or before a move that follows commands
+// of its own; a part that begins with a line or an arc gains a leading move; one command is
+// ctPoint, a close at the end ctArea, anything else ctLinear.
 bool PartTypesDiffer(const TContour& contour) {
   const int32_t count = contour.Count();
-  bool first = true;
   bool any = false;
   TContourType firstType = ctPoint;
   int32_t i = 0;
   while (i < count) {
-    bool newPart = true;
     int32_t commands = 0;
     TCommandKind last = ckNone;
     while (i < count) {
       TComplexCommand command;
       contour.GetCommand(i, command);
-      if ((command.Kind == ckMoveTo || (first && CarriesPoint(command.Kind))) && !newPart)
+      if (command.Kind == ckMoveTo && commands > 0)
         break;
-      if (newPart && (command.Kind == ckLineTo || command.Kind == ckArcTo))
+      if (commands == 0 && (command.Kind == ckLineTo || command.Kind == ckArcTo))
         ++commands;
       ++commands;
       last = command.Kind;
-      newPart = false;
-      first = false;
       ++i;
       if (IsCloseKind(command.Kind))
         break;
     }
-    first = false;
     const TContourType type = commands == 1 ? ctPoint : IsCloseKind(last) ? ctArea : ctLinear;
     if (!any) {
       firstType = type;
@@ -351,17 +346,7 @@ void TGComplexCheckEnumerater::AddNearPoints(const TGSegment& Segment) {
 TCheckObjectGraph::TCheckObjectGraph(TList& Errors, double NearDistance)
     : FErrors(Errors), FNearDistance(NearDistance) {}
 
-#include <chrono>
-#include <cstdio>
-static auto T0 = std::chrono::steady_clock::now();
-static void Lap(const char* w) {
-  auto n = std::chrono::steady_clock::now();
-  if (getenv("LAPS"))
-    fprintf(stderr, "%s %.1f\n", w, std::chrono::duration<double, std::milli>(n - T0).count());
-  T0 = n;
-}
 void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
-  Lap("start");
   const int32_t count = Contour.Count();
   if (count == 1) {
     CheckOneCommand(Contour, Style);
@@ -386,11 +371,9 @@ void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
     return;
   }
   GeometTolerance = size * ContourToleranceFactor;
-  Lap("bounds");
 
   if (CheckOptions.DifferentSegments)
     CheckDifferentSegments(Contour);
-  Lap("parts");
 
   // Every command adds at most one vertex and one edge.
   FVertices.SetCapacity(FVertices.Count() + count);
@@ -411,12 +394,17 @@ void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
     AddEdge(segment);
   }
   FPointCount = walk.PointCount();
-  Lap("walk");
-  bool ap = VerticesApart();
-  Lap("apart");
-  if (ap)
-    CheckSelfIntersect();
-  Lap("find");
+
+  // The crossing test runs only when the vertices are apart. With the switch off nothing
+  // depends on the gate, so it is not evaluated; with it on, the pairs of edges that the
+  // crossing test needs also settle the gate.
+  if (CheckOptions.SelfIntersect) {
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    bool apart = true;
+    CollectPairs(pairs, true, apart);
+    if (apart)
+      TestPairs(pairs);
+  }
 }
 
 void TCheckObjectGraph::CheckOneCommand(const TContour& Contour, const TR7Style& Style) {
@@ -520,10 +508,11 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
   brief.Kind = Segment.Kind;
   if (Segment.Kind == 1)
     brief.Bulge = Segment.Bulge;
-  TGConnectBrief reversed;
-  ReverseConnectBrief(brief, reversed);
   // An edge at a vertex just added is new: every edge already there ends at older vertices.
   const bool fresh = brief.V1 >= known || brief.V2 >= known;
+  TGConnectBrief reversed;
+  if (!fresh)
+    ReverseConnectBrief(brief, reversed);
   if (!fresh && (FindEdge(brief) >= 0 || FindEdge(reversed) >= 0)) {
     if (CheckOptions.EdgeIsUsedTwice)
       AddError(FErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
@@ -558,40 +547,97 @@ void TCheckObjectGraph::CheckSelfIntersect() {
 }
 
 void TCheckObjectGraph::FindSelfIntersections() {
-  const int32_t count = FEdges.Count();
-  if (count < 2)
-    return;
-  const double tol = GeometTolerance;
-  const std::span boxes(static_cast<const TDRect*>(FEdgeBounds.TRecList::GetItem(0)),
-                        static_cast<size_t>(count));
-  // Edge i's box grown by the tolerance meets edge j's box as it is, for i < j; the index is
-  // built on grown boxes, which meet whenever that does.
-  std::vector<TDRect> grown(boxes.begin(), boxes.end());
-  for (TDRect& r : grown)
-    DRectInflate(r, tol, tol);
-  TBoxIndex index;
-  index.Build(grown);
-  TQuietPairs quiet;
-  quiet.Init(std::span(static_cast<const TDPoint*>(FVertices.TRecList::GetItem(0)),
-                       static_cast<size_t>(FVertices.Count())),
-             std::span(static_cast<const TGConnectBrief*>(FEdges.TRecList::GetItem(0)),
-                       static_cast<size_t>(count)),
-             tol);
-
-  // The pairs whose boxes meet, put in the order of the plain scan (i ascending, then j
-  // ascending); a pair proven quiet records nothing and raises nothing, so leaving it out keeps
-  // the errors and the first exception of the scan.
   std::vector<std::pair<int32_t, int32_t>> pairs;
-  index.ForEachPair([&](int32_t p, int32_t q) {
-    const int32_t i = std::min(p, q), j = std::max(p, q);
-    if (TBoxIndex::Meets(grown[static_cast<size_t>(i)], boxes[static_cast<size_t>(j)]) &&
-        !quiet.Quiet(i, j))
-      pairs.emplace_back(i, j);
+  bool apart = true;
+  CollectPairs(pairs, false, apart);
+  TestPairs(pairs);
+}
+
+void TCheckObjectGraph::CollectPairs(std::vector<std::pair<int32_t, int32_t>>& Pairs,
+                                     bool NeedApart, bool& Apart) const {
+  Pairs.clear();
+  Apart = true;
+  const int32_t count = FEdges.Count();
+  const double tol = GeometTolerance;
+  const std::span vertices(
+      FVertices.Count() > 0 ? static_cast<const TDPoint*>(FVertices.TRecList::GetItem(0)) : nullptr,
+      static_cast<size_t>(FVertices.Count()));
+  const std::span edges(count > 0 ? static_cast<const TGConnectBrief*>(FEdges.TRecList::GetItem(0))
+                                  : nullptr,
+                        static_cast<size_t>(count));
+  const std::span boxes(count > 0 ? static_cast<const TDRect*>(FEdgeBounds.TRecList::GetItem(0))
+                                  : nullptr,
+                        static_cast<size_t>(count));
+
+  // The pairs can also tell whether the vertices are apart: every pair of vertices closer than
+  // the tolerance ends some pair of edges whose boxes, grown by four tolerances (room enough for
+  // the rounding of the growth), meet and that the quiet test cannot prove. That needs a
+  // positive finite tolerance, every vertex at an edge and no NaN in a box; otherwise the grid
+  // decides, first, so that a closed gate spares the pairs.
+  bool vouch = NeedApart && tol > 0 && std::isfinite(tol);
+  if (vouch) {
+    std::vector<bool> atEdge(vertices.size());
+    for (size_t i = 0; i < edges.size() && vouch; ++i) {
+      const TDRect& r = boxes[i];
+      vouch =
+          !std::isnan(r.XMin) && !std::isnan(r.YMin) && !std::isnan(r.XMax) && !std::isnan(r.YMax);
+      atEdge[static_cast<size_t>(edges[i].V1)] = true;
+      atEdge[static_cast<size_t>(edges[i].V2)] = true;
+    }
+    vouch = vouch && std::find(atEdge.begin(), atEdge.end(), false) == atEdge.end();
+  }
+  if (NeedApart && !vouch) {
+    Apart = VerticesApart();
+    if (!Apart)
+      return;
+  }
+  if (count < 1)
+    return;
+
+  TBoxIndex index;
+  index.Build(boxes, 4 * tol);
+  TQuietPairs quiet;
+  quiet.Init(vertices, edges, tol);
+  // A pair proven quiet records nothing, raises nothing, and has no vertices near each other.
+  index.ForEachPair(
+      [&](int32_t p, int32_t q) {
+        if (!quiet.Quiet(p, q))
+          Pairs.emplace_back(std::min(p, q), std::max(p, q));
+      },
+      [&](int32_t p, int32_t group, std::span<const int32_t> members) {
+        return quiet.QuietWithGroup(p, group, members);
+      });
+  std::sort(Pairs.begin(), Pairs.end());
+
+  if (vouch) {
+    auto near = [&](int32_t a, int32_t b) {
+      return a != b && DPointDistance(vertices[static_cast<size_t>(a)],
+                                      vertices[static_cast<size_t>(b)]) < tol;
+    };
+    for (int32_t i = 0; i < count && Apart; ++i)
+      if (!quiet.Covers(i) &&
+          near(edges[static_cast<size_t>(i)].V1, edges[static_cast<size_t>(i)].V2))
+        Apart = false;
+    for (size_t k = 0; k < Pairs.size() && Apart; ++k) {
+      const TGConnectBrief& e1 = edges[static_cast<size_t>(Pairs[k].first)];
+      const TGConnectBrief& e2 = edges[static_cast<size_t>(Pairs[k].second)];
+      if (near(e1.V1, e2.V1) || near(e1.V1, e2.V2) || near(e1.V2, e2.V1) || near(e1.V2, e2.V2))
+        Apart = false;
+    }
+  }
+
+  // The plain scan tests a pair when edge i's box grown by the tolerance meets edge j's box.
+  std::erase_if(Pairs, [&](const std::pair<int32_t, int32_t>& pair) {
+    TDRect grown = boxes[static_cast<size_t>(pair.first)];
+    DRectInflate(grown, tol, tol);
+    return !TBoxIndex::Meets(grown, boxes[static_cast<size_t>(pair.second)]);
   });
-  std::sort(pairs.begin(), pairs.end());
+}
+
+void TCheckObjectGraph::TestPairs(const std::vector<std::pair<int32_t, int32_t>>& Pairs) {
   int32_t current = -1;
   TGSegment si;
-  for (auto [i, j] : pairs) {
+  for (auto [i, j] : Pairs) {
     if (i != current) {
       si = TGSegment{};
       TGConnectBrief brief;

@@ -14,6 +14,8 @@
 #include "platform/rtl/System.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // 0 only in an error whose creator has not set its kind yet; never recorded.
 enum TGCheckingErrorKind : uint8_t {
@@ -221,6 +223,13 @@ private:
   void CheckOneCommand(const TContour& Contour, const TR7Style& Style);
   void CheckDifferentSegments(const TContour& Contour);
   int32_t FindEdge(const TGConnectBrief& Brief) const;
+  // The pairs of edges (i < j) that the plain scan would test and that are not proven quiet, in
+  // the scan's order; with NeedApart, Apart is VerticesApart, found from the same pairs where
+  // they can tell.
+  void CollectPairs(std::vector<std::pair<int32_t, int32_t>>& Pairs, bool NeedApart,
+                    bool& Apart) const;
+  // The crossing test of each pair, in order.
+  void TestPairs(const std::vector<std::pair<int32_t, int32_t>>& Pairs);
 
   TGConnectBriefListStrict FEdges;
   TTDPointList FVertices;

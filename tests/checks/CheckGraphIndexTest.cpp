@@ -120,7 +120,18 @@ TEST(CheckGraphIndexTest, BoxIndexListsEveryPairThatMeets) {
   for (int n = 0; n < 200; ++n) {
     std::vector<TDRect> boxes;
     const int count = 1 + random.Int(n < 20 ? 20 : 700);
+    // Half the cases are the boxes of a walk, in walk order, as a ring's edges come.
+    const bool chain = n % 2 == 0;
+    TDPoint at{25, 25};
     for (int k = 0; k < count; ++k) {
+      if (chain) {
+        const TDPoint next{at.X + random.Int(5) - 2, at.Y + random.Int(5) - 2};
+        TDRect r;
+        DRectFromPoints(r, at, next);
+        at = next;
+        boxes.push_back(r);
+        continue;
+      }
       const double x = random.Int(50), y = random.Int(50);
       TDRect r{x, y, x + random.Int(4) * random.Real(0, 3), y + random.Int(4) * random.Real(0, 3)};
       const int odd = random.Int(60);
@@ -242,6 +253,59 @@ TEST(CheckGraphIndexTest, QuietPairsNeverCrossNorRaise) {
   EXPECT_GT(far, 5000);
   EXPECT_GT(near, 5000);
   EXPECT_GT(touching, 500);
+}
+
+TEST(CheckGraphIndexTest, QuietWithGroupHoldsForEveryMember) {
+  TRandom random(17);
+  const double saved = GeometTolerance;
+  int proven = 0, refused = 0;
+  for (int n = 0; n < 4000; ++n) {
+    // A fan of nearly parallel edges, as the leaves of one node of a spiky ring, and one more
+    // edge beside, across or touching them.
+    const double scale = std::ldexp(1.0, random.Int(30) - 15);
+    const TDPoint origin = random.Int(2) == 0 ? TDPoint{0, 0} : TDPoint{3e6, 1e6};
+    const double tol = scale * std::ldexp(1.0, -random.Int(30));
+    GeometTolerance = tol;
+    const double angle = random.Real(0, 6.3), spread = std::ldexp(1.0, -random.Int(12));
+    std::vector<TGSegment> segments;
+    const int members = 1 + random.Int(16);
+    for (int k = 0; k < members; ++k) {
+      const double a = angle + spread * random.Real(-1, 1);
+      const double offset = scale * random.Int(40) / 8;
+      const TDPoint base{origin.X + offset * -std::sin(angle), origin.Y + offset * std::cos(angle)};
+      segments.push_back(
+          {base, {base.X + scale * std::cos(a), base.Y + scale * std::sin(a)}, 0, 0});
+    }
+    const double a = angle + random.Real(-0.3, 0.3) * (random.Int(2) == 0 ? 1 : 10);
+    const double offset = scale * (random.Int(80) - 40) / 8 + tol * (random.Int(9) - 4);
+    TDPoint base{origin.X + offset * -std::sin(angle), origin.Y + offset * std::cos(angle)};
+    if (random.Int(4) == 0)
+      base = segments[static_cast<size_t>(random.Int(members))].B;
+    segments.push_back({base, {base.X + scale * std::cos(a), base.Y + scale * std::sin(a)}, 0, 0});
+
+    TQuietPairs test;
+    const TEdgeList edges(segments);
+    edges.Init(test, tol);
+    std::vector<int32_t> group(static_cast<size_t>(members));
+    for (int k = 0; k < members; ++k)
+      group[static_cast<size_t>(k)] = k;
+    if (!test.QuietWithGroup(members, 0, group)) {
+      ++refused;
+      continue;
+    }
+    ++proven;
+    for (int k = 0; k < members; ++k) {
+      ASSERT_TRUE(test.Quiet(members, k)) << "case " << n << " member " << k;
+      TDPoint p;
+      bool met = true;
+      ASSERT_NO_THROW(met =
+                          IntersectGSegments(segments.back(), segments[static_cast<size_t>(k)], p));
+      ASSERT_FALSE(met) << "case " << n << " member " << k;
+    }
+  }
+  GeometTolerance = saved;
+  EXPECT_GT(proven, 500);
+  EXPECT_GT(refused, 500);
 }
 
 TEST(CheckGraphIndexTest, QuietPairsLeavesWhatItCannotProve) {

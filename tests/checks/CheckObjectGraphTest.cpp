@@ -449,6 +449,8 @@ public:
   explicit TContourGenerator(uint32_t seed) : FRandom(seed) {}
 
   std::vector<TComplexCommand> Next() {
+    if (Pick(12) == 0)
+      return Star();
     const int grid = Pick(4) == 0 ? 40 : 6;
     const int length = Pick(10) == 0 ? 60 + Pick(500) : 1 + Pick(24);
     std::vector<TComplexCommand> commands;
@@ -506,6 +508,22 @@ public:
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(FRandom); }
 
 private:
+  // A spiky ring of long, nearly parallel edges, on a grid of eighths, with a few vertices moved
+  // to make crossings, touches and repeated points among them.
+  std::vector<TComplexCommand> Star() {
+    const int n = 40 + Pick(600);
+    std::vector<TComplexCommand> commands;
+    for (int k = 0; k < n; ++k) {
+      const double r = k % 2 == 0 ? 100 : 90, a = 6.283185307179586 * k / n;
+      TDPoint p{std::round(8 * r * std::cos(a)) / 8, std::round(8 * r * std::sin(a)) / 8};
+      if (Pick(60) == 0)
+        p = TDPoint{double(Pick(200) - 100), double(Pick(200) - 100)};
+      commands.push_back(Command(k == 0 ? ckMoveTo : ckLineTo, p.X, p.Y));
+    }
+    commands.push_back(Close());
+    return commands;
+  }
+
   size_t Insert(std::vector<TComplexCommand>& commands, std::vector<TComplexCommand> motif) {
     const size_t at = static_cast<size_t>(Pick(static_cast<int>(commands.size()) + 1));
     commands.insert(commands.begin() + static_cast<std::ptrdiff_t>(at), motif.begin(), motif.end());
