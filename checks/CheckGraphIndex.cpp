@@ -413,7 +413,8 @@ void TQuietPairs::Init(std::span<const TDPoint> Vertices, std::span<const TGConn
     const TDPoint& a = Vertices[static_cast<size_t>(Edges[i].V1)];
     const TDPoint& b = Vertices[static_cast<size_t>(Edges[i].V2)];
     // The intersection routine's own guard: a segment not longer than the tolerance raises.
-    if (Edges[i].Kind != 0 || !Finite(a) || !Finite(b) || !(DPointDistance(a, b) > Tol))
+    if (Edges[i].Kind != 0 || !Finite(a) || !Finite(b) ||
+        !(SurelyApart(a, b, Tol) || DPointDistance(a, b) > Tol))
       continue;
     const double dx = b.X - a.X;
     const double dy = b.Y - a.Y;

@@ -68,6 +68,15 @@ private:
   int32_t FNext = 0;
 };
 
+// Whether DPointDistance(A, B) is surely at least Limit, without computing it: one coordinate
+// differs by more than twice the limit, far beyond the rounding of the distance, and neither is
+// NaN. False says nothing; the caller then asks DPointDistance.
+inline bool SurelyApart(const TDPoint& A, const TDPoint& B, double Limit) {
+  const double dx = std::fabs(A.X - B.X);
+  const double dy = std::fabs(A.Y - B.Y);
+  return !std::isnan(dx) && !std::isnan(dy) && (dx > 2 * Limit || dy > 2 * Limit);
+}
+
 // Hashes that agree with floating-point equality: 0.0 and -0.0 hash alike.
 uint32_t DPointHash(const TDPoint& P);
 uint32_t ConnectBriefHash(int32_t V1, int32_t V2, uint8_t Kind, double Bulge);
@@ -115,6 +124,14 @@ private:
   static bool Meets(const TBox& A, const TBox& B) {
     return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
   }
+  // A leaf's rectangle held on the stack of the join: a plain record, so that the buffer of a
+  // node's leaves is not cleared on every visit only to be overwritten.
+  struct TLeafBox {
+    double XMin, YMin, XMax, YMax;
+  };
+  static bool Meets(const TDRect& A, const TLeafBox& B) {
+    return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
+  }
 
   // Leaf k's grown rectangle: from the boxes given, in their own order, or from the copies
   // made for another order.
@@ -150,9 +167,11 @@ private:
       }
       return;
     }
-    TDRect leavesB[NodeSize];
-    for (int32_t cb = firstB; cb < endB; ++cb)
-      leavesB[cb - firstB] = Leaf(cb);
+    TLeafBox leavesB[NodeSize];
+    for (int32_t cb = firstB; cb < endB; ++cb) {
+      const TDRect r = Leaf(cb);
+      leavesB[cb - firstB] = TLeafBox{r.XMin, r.YMin, r.XMax, r.YMax};
+    }
     const std::span<const int32_t> membersB(FItems.data() + firstB, FItems.data() + endB);
     for (int32_t ca = firstA; ca < endA; ++ca) {
       const int32_t p = FItems[static_cast<size_t>(ca)];

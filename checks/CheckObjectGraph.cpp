@@ -180,6 +180,16 @@ constexpr double ContourToleranceFactor = 1e-9;
 // How many commands ahead of the walk the vertex index is asked to fetch a slot.
 constexpr int32_t VertexLookahead = 16;
 
+// GSegmentBounds of a straight segment, inline for the walk: the ends, each side swapped into
+// order when it is out of order.
+void StraightBounds(const TGSegment& segment, TDRect& bounds) {
+  bounds = TDRect{segment.A.X, segment.A.Y, segment.B.X, segment.B.Y};
+  if (bounds.XMin > bounds.XMax)
+    std::swap(bounds.XMin, bounds.XMax);
+  if (bounds.YMin > bounds.YMax)
+    std::swap(bounds.YMin, bounds.YMax);
+}
+
 bool IsCloseKind(TCommandKind kind) {
   return kind == ckCloseBy || kind == ckArcCloseBy;
 }
@@ -318,7 +328,8 @@ bool TGComplexCheckEnumerater::ProcessCommand(const TComplexCommand& Command, TG
     return false;
   }
   // Not at least the distance: below it, or not comparable because of a NaN.
-  if (CheckOptions.NearPoints && !(DPointDistance(Segment.A, Segment.B) >= FNearDistance))
+  if (CheckOptions.NearPoints && !SurelyApart(Segment.A, Segment.B, FNearDistance) &&
+      !(DPointDistance(Segment.A, Segment.B) >= FNearDistance))
     AddNearPoints(Segment);
 
   FPrevPoint = Segment.B;
@@ -380,7 +391,7 @@ void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
   FEdges.SetCapacity(FEdges.Count() + count);
   FEdgeBounds.SetCapacity(FEdgeBounds.Count() + count);
   FVertexIndex.Reserve(FVertices.Count() + count);
-  FEdgeIndex.Reserve(FEdges.Count() + count);
+  FVertexEdges.reserve(FVertexEdges.size() + static_cast<size_t>(count));
 
   TGComplexCheckEnumerater walk(Contour, FErrors, FNearDistance);
   TGSegment segment;
@@ -478,7 +489,8 @@ int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P) {
     return true;
   });
   if (index < 0) {
-    index = FVertices.Add(P);
+    index = FVertices.TRecList::Append(&P);
+    FVertexEdges.emplace_back();
     // A NaN point is never found again, so it needs no entry.
     if (CompareDPoints(P, P) == 0)
       FVertexIndex.Insert(hash, index);
@@ -500,6 +512,31 @@ int32_t TCheckObjectGraph::FindEdge(const TGConnectBrief& Brief) const {
   return index;
 }
 
+bool TCheckObjectGraph::HasEdge(const TGConnectBrief& Brief, const TGConnectBrief& Reversed) {
+  const TVertexEdges& a = FVertexEdges[static_cast<size_t>(Brief.V1)];
+  const TVertexEdges& b = FVertexEdges[static_cast<size_t>(Brief.V2)];
+  const TVertexEdges& fewer = a.Count <= b.Count ? a : b;
+  if (fewer.Count <= 2) {
+    for (int32_t k = 0; k < fewer.Count; ++k) {
+      const auto& edge =
+          *static_cast<const TGConnectBrief*>(FEdges.TRecList::GetItem(fewer.Edge[k]));
+      if (CompareConnectBriefsStrict(Brief, edge) == 0 ||
+          CompareConnectBriefsStrict(Reversed, edge) == 0)
+        return true;
+    }
+    return false;
+  }
+  if (!FEdgeIndexBuilt) {
+    FEdgeIndex.Reserve(FEdges.Count());
+    for (int32_t i = 0; i < FEdges.Count(); ++i) {
+      const auto& edge = *static_cast<const TGConnectBrief*>(FEdges.TRecList::GetItem(i));
+      FEdgeIndex.Insert(ConnectBriefHash(edge.V1, edge.V2, edge.Kind, edge.Bulge), i);
+    }
+    FEdgeIndexBuilt = true;
+  }
+  return FindEdge(Brief) >= 0 || FindEdge(Reversed) >= 0;
+}
+
 void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
   const int32_t known = FVertices.Count();
   TGConnectBrief brief;
@@ -513,16 +550,29 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
   TGConnectBrief reversed;
   if (!fresh)
     ReverseConnectBrief(brief, reversed);
-  if (!fresh && (FindEdge(brief) >= 0 || FindEdge(reversed) >= 0)) {
+  if (!fresh && HasEdge(brief, reversed)) {
     if (CheckOptions.EdgeIsUsedTwice)
       AddError(FErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
     return;
   }
-  const int32_t index = FEdges.Add(brief);
-  FEdgeIndex.InsertLater(ConnectBriefHash(brief.V1, brief.V2, brief.Kind, brief.Bulge), index);
+  const int32_t index = FEdges.TRecList::Append(&brief);
+  auto noteAt = [&](int32_t v) {
+    TVertexEdges& at = FVertexEdges[static_cast<size_t>(v)];
+    if (at.Count < 2)
+      at.Edge[at.Count] = index;
+    ++at.Count;
+  };
+  noteAt(brief.V1);
+  if (brief.V2 != brief.V1)
+    noteAt(brief.V2);
+  if (FEdgeIndexBuilt)
+    FEdgeIndex.InsertLater(ConnectBriefHash(brief.V1, brief.V2, brief.Kind, brief.Bulge), index);
   TDRect bounds;
-  GSegmentBounds(Segment, bounds);
-  FEdgeBounds.Add(bounds);
+  if (Segment.Kind == 0)
+    StraightBounds(Segment, bounds);
+  else
+    GSegmentBounds(Segment, bounds);
+  FEdgeBounds.TRecList::Append(&bounds);
 }
 
 bool TCheckObjectGraph::VerticesApart() const {
@@ -611,8 +661,11 @@ void TCheckObjectGraph::CollectPairs(std::vector<std::pair<int32_t, int32_t>>& P
 
   if (vouch) {
     auto near = [&](int32_t a, int32_t b) {
-      return a != b && DPointDistance(vertices[static_cast<size_t>(a)],
-                                      vertices[static_cast<size_t>(b)]) < tol;
+      if (a == b)
+        return false;
+      const TDPoint& p = vertices[static_cast<size_t>(a)];
+      const TDPoint& q = vertices[static_cast<size_t>(b)];
+      return !SurelyApart(p, q, tol) && DPointDistance(p, q) < tol;
     };
     for (int32_t i = 0; i < count && Apart; ++i)
       if (!quiet.Covers(i) &&

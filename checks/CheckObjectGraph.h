@@ -223,6 +223,8 @@ private:
   void CheckOneCommand(const TContour& Contour, const TR7Style& Style);
   void CheckDifferentSegments(const TContour& Contour);
   int32_t FindEdge(const TGConnectBrief& Brief) const;
+  // Whether Brief or Reversed is among the edges.
+  bool HasEdge(const TGConnectBrief& Brief, const TGConnectBrief& Reversed);
   // The pairs of edges (i < j) that the plain scan would test and that are not proven quiet, in
   // the scan's order; with NeedApart, Apart is VerticesApart, found from the same pairs where
   // they can tell.
@@ -239,7 +241,17 @@ private:
   int32_t FPointCount = 0;
 
   THashIndex FVertexIndex;
+  // Built only once a look-up needs it: the edges of a chain are found through their vertices.
   THashIndex FEdgeIndex;
+  bool FEdgeIndexBuilt = false;
+  // Per vertex, the number of edges at it and the first two of them. A repeated edge is at both
+  // its ends, so an end with at most two edges settles the look-up without hashing; on a simple
+  // ring every look-up is settled so, and the large edge table is never made.
+  struct TVertexEdges {
+    int32_t Count = 0;
+    int32_t Edge[2] = {-1, -1};
+  };
+  std::vector<TVertexEdges> FVertexEdges;
   // A ring's segments chain end to start, so the last vertex found is asked for again next.
   TDPoint FLastPoint;
   int32_t FLastVertex = -1;

@@ -5,6 +5,7 @@
 #include "platform/rtl/Classes.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 // The sorted mode, the duplicates policy and the notifications of a list.
@@ -39,6 +40,8 @@ protected:
   void Changed();
   virtual void QuickSort(int32_t l, int32_t r) = 0;
   void SetCount(int32_t count) { FCount = count; }
+  // Whether a change would call a handler.
+  bool Notifies() const { return FUpdateCount == 0 && (FOnChanging || FOnChange); }
 
 private:
   int32_t FUpdateCount = 0;
@@ -66,6 +69,17 @@ public:
   // Unsorted: appends. Sorted: at the position Find gives; an equal record is handled by
   // Duplicates, dupError raising EArray "Значение уже имеется в списке".
   int32_t Add(const void* rec);
+  // Add with its most common case inline, for lists filled by the million: an unsorted list with
+  // room in its block and no handler to call. The record is copied within the block's capacity,
+  // so one of the list's own records stays valid. Everything else goes through Add.
+  int32_t Append(const void* rec) {
+    const int32_t index = Count();
+    if (Sorted() || index >= FCapacity || FRecSize == 0 || Notifies())
+      return Add(rec);
+    std::memmove(Rec(index), rec, static_cast<size_t>(FRecSize));
+    SetCount(index + 1);
+    return index;
+  }
   // Index 0..Count. The block grows by Delta records when full.
   void Insert(int32_t index, const void* rec);
   // Keeps the block and Capacity.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -555,6 +556,24 @@ private:
 
   std::mt19937 FRandom;
 };
+
+// Repeated edges between two hubs, each with more than two edges by then, so that the look-up
+// cannot be settled by either end's few edges and goes through the edge table, built late; then
+// edges added after the table was built, repeated straight and as reversed arcs.
+TEST_F(CheckGraphTest, RepeatedEdgesBetweenBusyVertices) {
+  const std::vector<TComplexCommand> commands = {
+      Move(0, 0),   Line(10, 0),       Line(5, 5),      Line(0, 0),        Line(5, -5),
+      Line(10, 0),  Line(5, 10),       Line(0, 0),      Line(10, 0),       Line(5, 5),
+      Arc(0, 0, 1), Arc(10, 0, -0.25), Arc(0, 0, 0.25), Arc(10, 0, -0.25), Line(5, -5),
+      Line(0, 0),   Arc(10, 0, -1),    Arc(0, 0, 1),    Line(5, 10),       Line(10, 0)};
+  TFakeStyle style;
+  const TGraphRun fast = RunGraph<TCheckObjectGraph>(commands, 0.1, style);
+  const TGraphRun plain = RunGraph<TOracleCheckGraph>(commands, 0.1, style);
+  ExpectSameRun(fast, plain);
+  EXPECT_GE(std::count_if(plain.Errors.begin(), plain.Errors.end(),
+                          [](const TErrorRecord& r) { return r.Kind == ekEdgeIsUsedTwice; }),
+            6);
+}
 
 TEST_F(CheckGraphTest, MatchesThePlainListsOnRandomContours) {
   TContourGenerator generator(20240611);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -163,6 +164,51 @@ TEST(TRecList, AddingARecordOfTheListItselfCopiesItBeforeTheBlockMoves) {
   EXPECT_EQ(list.At(1).Key, 2);
   EXPECT_EQ(list.At(2).Key, 1);
   EXPECT_EQ(list.At(3).Key, 2);
+}
+
+// Append is Add with a fast path: the same records, indexes, capacity and notifications,
+// whether the list has room or not, is watched or not, sorted or not, in an update or not, and
+// when the record is one of its own.
+TEST(TRecList, AppendDoesWhatAddDoes) {
+  struct TSetup {
+    const char* Name;
+    bool Watched;
+    bool Sorted;
+    bool InUpdate;
+  };
+  const TSetup setups[] = {{"plain", false, false, false},
+                           {"watched", true, false, false},
+                           {"watched in an update", true, false, true},
+                           {"sorted", false, true, false}};
+  for (const TSetup& setup : setups) {
+    SCOPED_TRACE(setup.Name);
+    TKeyList viaAdd, viaAppend;
+    TListener addEvents, appendEvents;
+    std::vector<int32_t> addIndexes, appendIndexes;
+    for (auto [list, events, indexes] : {std::tuple{&viaAdd, &addEvents, &addIndexes},
+                                         std::tuple{&viaAppend, &appendEvents, &appendIndexes}}) {
+      list->SetSorted(setup.Sorted);
+      list->SetCapacity(20);
+      if (setup.Watched)
+        events->Attach(*list);
+      if (setup.InUpdate)
+        list->BeginUpdate();
+      for (int32_t i = 0; i < 40; ++i) {
+        // Every fifth record is one of the list's own, also when the block is about to move.
+        const TKeyRec fresh{(i * 7) % 11, i};
+        const void* rec = i % 5 == 4 ? list->GetItem(list->Count() / 2) : &fresh;
+        indexes->push_back(list == &viaAdd ? list->TRecList::Add(rec) : list->Append(rec));
+      }
+      if (setup.InUpdate)
+        list->EndUpdate();
+    }
+    EXPECT_EQ(appendIndexes, addIndexes);
+    EXPECT_EQ(viaAppend.Keys(), viaAdd.Keys());
+    EXPECT_EQ(viaAppend.Tags(), viaAdd.Tags());
+    EXPECT_EQ(viaAppend.Capacity(), viaAdd.Capacity());
+    EXPECT_EQ(appendEvents.Changing, addEvents.Changing);
+    EXPECT_EQ(appendEvents.Changed, addEvents.Changed);
+  }
 }
 
 TEST(TRecList, SortedAddByDuplicatesPolicy) {
