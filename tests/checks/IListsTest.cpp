@@ -1,6 +1,7 @@
 #include "checks/ILists.h"
 
 #include "Libraries/DiZor/XLists.h"
+#include "tests/RaisedMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -114,15 +115,6 @@ TEST(ConnectBriefs, Reverse) {
   EXPECT_EQ(b.V1, 9);
   EXPECT_EQ(b.V2, 3);
   EXPECT_EQ(b.Bulge, -0.75);
-}
-
-template <class E> AnsiString MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return e.Message;
-  }
-  return "<no exception>";
 }
 
 TEST(TypedLists, GetItemCopiesTheRecordAndChecksTheIndex) {

@@ -1,5 +1,6 @@
 #include "Libraries/DiZor/RecLists.h"
 #include "Libraries/DiZor/XLists.h"
+#include "tests/RaisedMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -60,15 +61,6 @@ struct TListener {
     list.SetOnChange([this](TObject*) { ++Changed; });
   }
 };
-
-template <class E> AnsiString MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return e.Message;
-  }
-  return "<no exception>";
-}
 
 TEST(TRecList, UnsortedAppendsEqualRecordsAndFindsTheFirst) {
   TKeyList list;

@@ -1,4 +1,5 @@
 #include "Libraries/DiZor/XLists.h"
+#include "tests/RaisedMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -40,16 +41,6 @@ struct TArrayFixture : ::testing::Test {
     return out;
   }
 };
-
-template <typename E> AnsiString MessageOf(auto&& action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return e.Message;
-  }
-  ADD_FAILURE() << "no exception raised";
-  return {};
-}
 
 TEST(RecArrayGrowth, CapacitiesWhileAddingOneByOneForAnyItemSize) {
   // Capacity right after adding the n-th item.

@@ -1,5 +1,6 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/RaisedMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,6 @@
 #include <vector>
 
 namespace {
-
-template <class E> AnsiString MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return e.Message;
-  }
-  return "<no exception>";
-}
 
 std::vector<uint8_t> Bytes(const TMemoryStream& s) {
   const uint8_t* p = s.Memory();

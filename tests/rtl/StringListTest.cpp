@@ -1,5 +1,6 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/RaisedMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,6 @@ std::vector<AnsiString> Cp(std::initializer_list<const char*> utf8) {
   for (const char* s : utf8)
     lines.push_back(Cp1251(s));
   return lines;
-}
-
-template <class E> AnsiString MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const E& e) {
-    return e.Message;
-  }
-  return "<no exception>";
 }
 
 class TProbe : public TPersistent {};
