@@ -1,6 +1,7 @@
 #include "Libraries/DiZor/Geomet.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "tests/ToleranceScope.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,6 @@
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-
-// Sets GeometTolerance for one test and restores it afterwards.
-class ToleranceScope {
-public:
-  explicit ToleranceScope(double tol) : FSaved(GeometTolerance) { GeometTolerance = tol; }
-  ~ToleranceScope() { GeometTolerance = FSaved; }
-
-private:
-  double FSaved;
-};
 
 template <class E, class F> void ExpectRaises(F&& f, const AnsiString& message) {
   try {

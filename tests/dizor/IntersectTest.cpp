@@ -1,6 +1,7 @@
 #include "Libraries/DiZor/Intersect.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "tests/ToleranceScope.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 const double Half = std::sqrt(0.75); // y of the crossings of x = 0.5 with the unit circle
-
-class ToleranceScope {
-public:
-  explicit ToleranceScope(double tol) : FSaved(GeometTolerance) { GeometTolerance = tol; }
-  ~ToleranceScope() { GeometTolerance = FSaved; }
-
-private:
-  double FSaved;
-};
 
 void ExpectPoint(const TDPoint& actual, const TDPoint& expected, double eps = 1e-12) {
   EXPECT_NEAR(actual.X, expected.X, eps);
