@@ -1,4 +1,5 @@
 #include "addon/R7AddonD.h"
+#include "addon/FrameUnits.h"
 #include "addon/R7AddonImp.h"
 #include "platform/com/ComServ.h"
 #include "platform/vcl/Forms.h"
@@ -100,18 +101,10 @@ private:
 // The units' start-up and shut-down in the module's order, around each test.
 class R7AddonDTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ComObjInitialization();
-    FormsInitialization();
-    ComServInitialization();
-    R7AddonDInitialization();
-  }
+  void SetUp() override { FrameUnitsInitialization(); }
   void TearDown() override {
     HostErrorInfo.Clear();
-    R7AddonDFinalization();
-    ComServFinalization();
-    FormsFinalization();
-    ComObjFinalization();
+    FrameUnitsFinalization();
   }
 
   // The host's way to the add-on: class factory, then a new COM object.

@@ -2,11 +2,9 @@
 // around each test; the units start and stop in the module's order.
 #pragma once
 
+#include "addon/FrameUnits.h"
 #include "addon/R7AddonD.h"
 #include "host/Host.h"
-#include "platform/com/ComObj.h"
-#include "platform/com/ComServ.h"
-#include "platform/vcl/Forms.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +23,7 @@ public:
 class HostAddonTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ComObjInitialization();
-    FormsInitialization();
-    ComServInitialization();
-    R7AddonDInitialization();
+    FrameUnitsInitialization();
     AddOn = new TWalkAddon;
     AddOn->Connect(Host.Unknown());
     Host.Calls().ClearCalls();
@@ -36,10 +31,7 @@ protected:
   void TearDown() override {
     AddOn->Disconnect();
     delete AddOn;
-    R7AddonDFinalization();
-    ComServFinalization();
-    FormsFinalization();
-    ComObjFinalization();
+    FrameUnitsFinalization();
     // Every reference that the module took on the host is given back.
     EXPECT_EQ(Host.RefCount(), 0);
   }

@@ -1,11 +1,9 @@
 // A module built from the add-on frame with a small add-on of its own, so that the host's
 // loading can be tested before the module has its real add-on. Its operations reach the host
 // through the services taken at connection, where the host's log shows them.
+#include "addon/FrameUnits.h"
 #include "addon/R7AddonD.h"
-#include "platform/com/ComObj.h"
-#include "platform/com/ComServ.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Forms.h"
 
 namespace {
 
@@ -47,19 +45,13 @@ public:
 TTestAddOn* TestAddOn = nullptr;
 
 [[gnu::constructor]] void TestModuleStartUp() {
-  ComObjInitialization();
-  FormsInitialization();
-  ComServInitialization();
-  R7AddonDInitialization();
+  FrameUnitsInitialization();
   TestAddOn = new TTestAddOn;
 }
 
 [[gnu::destructor]] void TestModuleShutDown() {
   delete TestAddOn;
-  R7AddonDFinalization();
-  ComServFinalization();
-  FormsFinalization();
-  ComObjFinalization();
+  FrameUnitsFinalization();
 }
 
 } // namespace
