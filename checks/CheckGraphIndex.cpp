@@ -332,6 +332,7 @@ void TBoxIndex::BuildLevels() {
   FInner.clear();
   FFirst.clear();
   FEnd.clear();
+  FLastItem.clear();
   if (FLeafCount == 0)
     return;
   FInner.reserve(static_cast<size_t>(FLeafCount / (NodeSize - 1) + 2));
@@ -350,6 +351,7 @@ void TBoxIndex::BuildLevels() {
     FInner.push_back(TBox{FloatDown(r.XMin), FloatDown(r.YMin), FloatUp(r.XMax), FloatUp(r.YMax)});
     FFirst.push_back(first);
     FEnd.push_back(end);
+    FLastItem.push_back(*std::max_element(FItems.begin() + first, FItems.begin() + end));
   }
   int32_t levelStart = FLeafCount;
   int32_t levelEnd = FLeafCount + static_cast<int32_t>(FInner.size());
@@ -367,6 +369,9 @@ void TBoxIndex::BuildLevels() {
       FInner.push_back(box);
       FFirst.push_back(first);
       FEnd.push_back(end);
+      const int32_t last = *std::max_element(FLastItem.begin() + (first - FLeafCount),
+                                             FLastItem.begin() + (end - FLeafCount));
+      FLastItem.push_back(last);
     }
     levelStart = levelEnd;
     levelEnd = FLeafCount + static_cast<int32_t>(FInner.size());

@@ -99,16 +99,33 @@ public:
   // for a few whose rectangles only come within float rounding of each other; in no particular
   // order.
   template <class F> void ForEachPair(F visit) const {
-    ForEachPair(visit, [](int32_t, int32_t, std::span<const int32_t>) { return false; });
+    ForEachPair(
+        [&](int32_t p, int32_t q) {
+          visit(p, q);
+          return true;
+        },
+        [](int32_t, int32_t, std::span<const int32_t>) { return false; });
   }
-  // The same, but before the pairs of rectangle p with the rectangles of a leaf group (the
+  // The same, but Visit answers whether to go on (false ends the join at once, and so does the
+  // result), and before the pairs of rectangle p with the rectangles of a leaf group (the
   // children of one node of the lowest inner level, numbered Group) are listed, SkipRow(p, Group,
   // Members) may answer true to leave them all out.
-  template <class F, class S> void ForEachPair(F visit, S skipRow) const {
-    if (!FInner.empty()) {
-      const int32_t root = FLeafCount + static_cast<int32_t>(FInner.size()) - 1;
-      Join(root, root, visit, skipRow);
-    }
+  template <class F, class S> bool ForEachPair(F visit, S skipRow) const {
+    if (FInner.empty())
+      return true;
+    const int32_t root = FLeafCount + static_cast<int32_t>(FInner.size()) - 1;
+    return Join(root, root, visit, skipRow);
+  }
+  // Visit(q) for every rectangle q above P whose grown rectangle meets P's (and perhaps a few
+  // within float rounding), in no particular order; SkipRow as for ForEachPair. Subtrees whose
+  // rectangles all lie at or below P are not entered, so that each pair is met from its lower
+  // rectangle only.
+  template <class F, class S> void ForEachLaterMeeting(int32_t P, F visit, S skipRow) const {
+    if (FInner.empty())
+      return;
+    const TDRect& r = FSource[static_cast<size_t>(P)];
+    const TDRect box{r.XMin - FGrow, r.YMin - FGrow, r.XMax + FGrow, r.YMax + FGrow};
+    Query(FLeafCount + static_cast<int32_t>(FInner.size()) - 1, box, P, visit, skipRow);
   }
 
   // The closed overlap of DRectsIntersect, inline for the inner loops.
@@ -122,6 +139,9 @@ private:
     float XMin, YMin, XMax, YMax;
   };
   static bool Meets(const TBox& A, const TBox& B) {
+    return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
+  }
+  static bool Meets(const TDRect& A, const TBox& B) {
     return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
   }
   // A leaf's rectangle held on the stack of the join: a plain record, so that the buffer of a
@@ -152,20 +172,20 @@ private:
 
   // The pairs with one rectangle under A and one under B (A = B: both under A). Nodes of one
   // level have subtrees of one height, all leaves lying on level 0.
-  template <class F, class S> void Join(int32_t A, int32_t B, F& visit, S& skipRow) const {
+  template <class F, class S> bool Join(int32_t A, int32_t B, F& visit, S& skipRow) const {
     const int32_t firstA = FFirst[static_cast<size_t>(A - FLeafCount)];
     const int32_t endA = FEnd[static_cast<size_t>(A - FLeafCount)];
     const int32_t firstB = FFirst[static_cast<size_t>(B - FLeafCount)];
     const int32_t endB = FEnd[static_cast<size_t>(B - FLeafCount)];
     if (firstA >= FLeafCount) {
       for (int32_t ca = firstA; ca < endA; ++ca) {
-        if (A == B)
-          Join(ca, ca, visit, skipRow);
+        if (A == B && !Join(ca, ca, visit, skipRow))
+          return false;
         for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb)
-          if (Meets(Inner(ca), Inner(cb)))
-            Join(ca, cb, visit, skipRow);
+          if (Meets(Inner(ca), Inner(cb)) && !Join(ca, cb, visit, skipRow))
+            return false;
       }
-      return;
+      return true;
     }
     TLeafBox leavesB[NodeSize];
     for (int32_t cb = firstB; cb < endB; ++cb) {
@@ -179,8 +199,29 @@ private:
         continue;
       const TDRect leafA = Leaf(ca);
       for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb)
-        if (Meets(leafA, leavesB[cb - firstB]))
-          visit(p, FItems[static_cast<size_t>(cb)]);
+        if (Meets(leafA, leavesB[cb - firstB]) && !visit(p, FItems[static_cast<size_t>(cb)]))
+          return false;
+    }
+    return true;
+  }
+
+  template <class F, class S>
+  void Query(int32_t Node, const TDRect& Box, int32_t P, F& visit, S& skipRow) const {
+    const size_t k = static_cast<size_t>(Node - FLeafCount);
+    if (FLastItem[k] <= P || !Meets(Box, FInner[k]))
+      return;
+    if (FFirst[k] >= FLeafCount) {
+      for (int32_t c = FFirst[k]; c < FEnd[k]; ++c)
+        Query(c, Box, P, visit, skipRow);
+      return;
+    }
+    const std::span<const int32_t> members(FItems.data() + FFirst[k], FItems.data() + FEnd[k]);
+    if (skipRow(P, Node - FLeafCount, members))
+      return;
+    for (int32_t c = FFirst[k]; c < FEnd[k]; ++c) {
+      const int32_t q = FItems[static_cast<size_t>(c)];
+      if (q > P && Meets(Box, Leaf(c)))
+        visit(q);
     }
   }
 
@@ -195,6 +236,8 @@ private:
   std::vector<TBox> FInner;
   std::vector<int32_t> FFirst;
   std::vector<int32_t> FEnd;
+  // The highest rectangle number under each inner node.
+  std::vector<int32_t> FLastItem;
   int32_t FLeafCount = 0;
 };
 
