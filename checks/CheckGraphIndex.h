@@ -104,22 +104,25 @@ public:
           visit(p, q);
           return true;
         },
-        [](int32_t, int32_t, std::span<const int32_t>) { return false; });
+        [](int32_t, int32_t, std::span<const int32_t>) { return false; },
+        [](int32_t, std::span<const int32_t>, int32_t, std::span<const int32_t>) { return false; });
   }
   // The same, but Visit answers whether to go on (false ends the join at once, and so does the
-  // result), and before the pairs of rectangle p with the rectangles of a leaf group (the
-  // children of one node of the lowest inner level, numbered Group) are listed, SkipRow(p, Group,
-  // Members) may answer true to leave them all out.
-  template <class F, class S> bool ForEachPair(F visit, S skipRow) const {
+  // result); before the pairs of rectangle p with the rectangles of a leaf group (the children of
+  // one node of the lowest inner level, numbered Group) are listed, SkipRow(p, Group, Members)
+  // may answer true to leave them all out; and before the pairs between two distinct inner nodes
+  // are listed, SkipNodes(NodeA, MembersA, NodeB, MembersB) may leave them all out. Inner nodes
+  // are numbered from 0, the leaf groups first; Members are the rectangles under a node.
+  template <class F, class S, class N> bool ForEachPair(F visit, S skipRow, N skipNodes) const {
     if (FInner.empty())
       return true;
     const int32_t root = FLeafCount + static_cast<int32_t>(FInner.size()) - 1;
-    return Join(root, root, visit, skipRow);
+    return Join(root, root, visit, skipRow, skipNodes);
   }
   // Visit(q) for every rectangle q above P whose grown rectangle meets P's (and perhaps a few
-  // within float rounding), in no particular order; SkipRow as for ForEachPair. Subtrees whose
-  // rectangles all lie at or below P are not entered, so that each pair is met from its lower
-  // rectangle only.
+  // within float rounding), in no particular order; SkipRow(P, Node, Members) as for ForEachPair,
+  // asked for inner nodes of every level. Subtrees whose rectangles all lie at or below P are not
+  // entered, so that each pair is met from its lower rectangle only.
   template <class F, class S> void ForEachLaterMeeting(int32_t P, F visit, S skipRow) const {
     if (FInner.empty())
       return;
@@ -162,6 +165,11 @@ private:
     return TDRect{r.XMin - FGrow, r.YMin - FGrow, r.XMax + FGrow, r.YMax + FGrow};
   }
   const TBox& Inner(int32_t Node) const { return FInner[static_cast<size_t>(Node - FLeafCount)]; }
+  // The rectangles under an inner node.
+  std::span<const int32_t> Members(int32_t Node) const {
+    const size_t k = static_cast<size_t>(Node - FLeafCount);
+    return std::span(FItems.data() + FLeafFirst[k], FItems.data() + FLeafEnd[k]);
+  }
 
   // The levels above the leaves.
   void BuildLevels();
@@ -172,17 +180,20 @@ private:
 
   // The pairs with one rectangle under A and one under B (A = B: both under A). Nodes of one
   // level have subtrees of one height, all leaves lying on level 0.
-  template <class F, class S> bool Join(int32_t A, int32_t B, F& visit, S& skipRow) const {
+  template <class F, class S, class N>
+  bool Join(int32_t A, int32_t B, F& visit, S& skipRow, N& skipNodes) const {
     const int32_t firstA = FFirst[static_cast<size_t>(A - FLeafCount)];
     const int32_t endA = FEnd[static_cast<size_t>(A - FLeafCount)];
     const int32_t firstB = FFirst[static_cast<size_t>(B - FLeafCount)];
     const int32_t endB = FEnd[static_cast<size_t>(B - FLeafCount)];
     if (firstA >= FLeafCount) {
       for (int32_t ca = firstA; ca < endA; ++ca) {
-        if (A == B && !Join(ca, ca, visit, skipRow))
+        if (A == B && !Join(ca, ca, visit, skipRow, skipNodes))
           return false;
         for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb)
-          if (Meets(Inner(ca), Inner(cb)) && !Join(ca, cb, visit, skipRow))
+          if (Meets(Inner(ca), Inner(cb)) &&
+              !skipNodes(ca - FLeafCount, Members(ca), cb - FLeafCount, Members(cb)) &&
+              !Join(ca, cb, visit, skipRow, skipNodes))
             return false;
       }
       return true;
@@ -210,14 +221,13 @@ private:
     const size_t k = static_cast<size_t>(Node - FLeafCount);
     if (FLastItem[k] <= P || !Meets(Box, FInner[k]))
       return;
+    if (skipRow(P, Node - FLeafCount, Members(Node)))
+      return;
     if (FFirst[k] >= FLeafCount) {
       for (int32_t c = FFirst[k]; c < FEnd[k]; ++c)
         Query(c, Box, P, visit, skipRow);
       return;
     }
-    const std::span<const int32_t> members(FItems.data() + FFirst[k], FItems.data() + FEnd[k]);
-    if (skipRow(P, Node - FLeafCount, members))
-      return;
     for (int32_t c = FFirst[k]; c < FEnd[k]; ++c) {
       const int32_t q = FItems[static_cast<size_t>(c)];
       if (q > P && Meets(Box, Leaf(c)))
@@ -236,8 +246,10 @@ private:
   std::vector<TBox> FInner;
   std::vector<int32_t> FFirst;
   std::vector<int32_t> FEnd;
-  // The highest rectangle number under each inner node.
+  // The highest rectangle number under each inner node, and the range of leaves under it.
   std::vector<int32_t> FLastItem;
+  std::vector<int32_t> FLeafFirst;
+  std::vector<int32_t> FLeafEnd;
   int32_t FLeafCount = 0;
 };
 
@@ -264,6 +276,13 @@ public:
   // the rounding of the strip. The strip of each group is made on first use, on axes along its
   // first edge, widened by 64 u Cmax. Groups must not change between calls.
   bool QuietWithGroup(int32_t I, int32_t Group, std::span<const int32_t> Members) const;
+
+  // Whether every edge of set A is quiet with every edge of set B: each line of the one set's
+  // edges passes the other set's strip at more than twice the far distance, so that each pair
+  // passes the first test of Quiet. A set is numbered as a group is, and must not change
+  // between calls either.
+  bool QuietSets(int32_t A, std::span<const int32_t> MembersA, int32_t B,
+                 std::span<const int32_t> MembersB) const;
 
   // Whether edge I takes part in the proof; such an edge is longer than the tolerance.
   bool Covers(int32_t I) const { return !std::isnan(FThresholds[static_cast<size_t>(I)]); }
@@ -313,11 +332,27 @@ private:
   // Per edge, 2 FarDistance times its length; NaN for an edge the proof does not cover.
   std::vector<double> FThresholds;
   double FCmax = 0;
+  // Twice the far distance; 0 while the proof is off.
+  double FSetDistance = 0;
 
   struct TStrip {
     uint8_t State = 0; // 0 not made yet, 1 made, 2 not possible
+    // Whether every member runs, one way or the other, between the directions Cone.
+    bool HasCone = false;
+    TDPoint Cone[2];
+    // The strip Origin + s U + t V, s in [S0, S1] and t in [T0, T1], holding every member's
+    // ends; its corners counterclockwise from (S0, T0).
+    TDPoint Origin, U, V;
+    double S0 = 0, S1 = 0, T0 = 0, T1 = 0;
     TDPoint Corners[4];
+
+    TDPoint At(double S, double T) const {
+      return TDPoint{Origin.X + S * U.X + T * V.X, Origin.Y + S * U.Y + T * V.Y};
+    }
   };
   const TStrip& Strip(int32_t Group, std::span<const int32_t> Members) const;
+  bool MakeCone(std::span<const int32_t> Members, const TDPoint& U, TDPoint (&Cone)[2]) const;
+  // Whether the line of every member of Lines misses Points' strip grown by the set distance.
+  bool LinesMiss(const TStrip& Lines, const TStrip& Points) const;
   mutable std::vector<TStrip> FStrips;
 };

@@ -700,7 +700,9 @@ bool TCheckObjectGraph::JoinPairs(const TBoxIndex& Index, const TQuietPairs& Qui
       },
       [&](int32_t p, int32_t group, std::span<const int32_t> members) {
         return Quiet.QuietWithGroup(p, group, members);
-      });
+      },
+      [&](int32_t a, std::span<const int32_t> membersA, int32_t b,
+          std::span<const int32_t> membersB) { return Quiet.QuietSets(a, membersA, b, membersB); });
   if (complete)
     std::sort(Pairs.begin(), Pairs.end());
   return complete;
