@@ -524,12 +524,11 @@ bool TQuietPairs::QuietSets(int32_t A, std::span<const int32_t> MembersA, int32_
                             std::span<const int32_t> MembersB) const {
   if (!(FSetDistance > 0) || MembersA.empty() || MembersB.empty())
     return false;
-  const TStrip& a = Strip(A, MembersA);
-  if (a.State != 1)
+  // Making one strip may move the others: both are taken once both are made.
+  if (Strip(A, MembersA).State != 1 || Strip(B, MembersB).State != 1)
     return false;
-  const TStrip& b = Strip(B, MembersB);
-  if (b.State != 1)
-    return false;
+  const TStrip& a = FStrips[static_cast<size_t>(A)];
+  const TStrip& b = FStrips[static_cast<size_t>(B)];
   return LinesMiss(a, b) || LinesMiss(b, a);
 }
 
