@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -42,6 +43,17 @@ std::string PointerToken(const std::string& name) {
   for (char c : name)
     token += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
   return token;
+}
+
+// "at line L, column C" of the byte before Position (the bytes read so far, the offending one
+// included), counted the JSON library's way.
+std::string TextPlace(std::string_view text, size_t position) {
+  const std::string_view read = text.substr(0, std::min(position, text.size()));
+  const size_t lastBreak = read.rfind('\n');
+  const size_t column =
+      lastBreak == std::string_view::npos ? read.size() : read.size() - lastBreak - 1;
+  return "at line " + std::to_string(1 + std::count(read.begin(), read.end(), '\n')) +
+         ", column " + std::to_string(column);
 }
 
 // Checks the text before the library builds its tree, through the library's public event
@@ -95,14 +107,8 @@ public:
     if (start != std::string::npos)
       reason.erase(0, start + 2);
     if constexpr (!std::is_same_v<TError, json::parse_error>) {
-      // Parse errors name their line and column themselves; the others get them here, counted
-      // the library's way.
-      const std::string_view read = FText.substr(0, std::min(position, FText.size()));
-      const size_t lastBreak = read.rfind('\n');
-      const size_t column =
-          lastBreak == std::string_view::npos ? read.size() : read.size() - lastBreak - 1;
-      reason = "at line " + std::to_string(1 + std::count(read.begin(), read.end(), '\n')) +
-               ", column " + std::to_string(column) + ": " + reason;
+      // Parse errors name their line and column themselves; the others get them here.
+      reason = TextPlace(FText, position) + ": " + reason;
     }
     throw EProjectFile(FPrefix + "not JSON: " + Cp1251(reason));
   }
@@ -138,6 +144,10 @@ private:
 // Reads the JSON tree into a project, checking every value on the way; the first problem ends
 // the reading.
 class TProjectReader {
+  // Each id with the place where it was first given. Hashed, so that every look-up (a shape's
+  // style, a selected object) costs O(1) and reading stays linear in the size of the file.
+  using TIdPlaces = std::unordered_map<AnsiString, std::string>;
+
 public:
   TProjectData Read(const json& root) {
     TProjectData project;
@@ -154,19 +164,19 @@ public:
     if (root.contains("currentMap")) {
       const std::string place = "/currentMap";
       project.CurrentMap = ReadText(root["currentMap"], place);
-      if (project.FindMap(project.CurrentMap) == nullptr)
+      if (!FMapIds.contains(project.CurrentMap))
         Refuse(place, "no map " + Quoted(project.CurrentMap) + " in the project");
     }
     if (root.contains("currentLayer")) {
       const std::string place = "/currentLayer";
       project.CurrentLayer = ReadText(root["currentLayer"], place);
-      if (project.FindLayer(project.CurrentLayer) == nullptr)
+      if (!FLayerIds.contains(project.CurrentLayer))
         Refuse(place, "no layer " + Quoted(project.CurrentLayer) + " in the project");
     }
-    std::map<AnsiString, std::string> selected;
+    TIdPlaces selected;
     ForEach(root, "selection", "", [&](const json& value, const std::string& place) {
       const AnsiString id = ReadText(value, place);
-      if (project.FindObject(id) == nullptr)
+      if (!FObjectIds.contains(id))
         Refuse(place, "no object " + Quoted(id) + " in the project");
       if (auto [first, added] = selected.emplace(id, place); !added)
         Refuse(place,
@@ -242,7 +252,7 @@ private:
 
   // The member "id": 1 to 15 characters, not taken by another id of its kind.
   static AnsiString ReadId(const json& object, const std::string& place, const char* kind,
-                           std::map<AnsiString, std::string>& taken) {
+                           TIdPlaces& taken) {
     const std::string idPlace = place + "/id";
     const AnsiString id = ReadText(Required(object, "id", place), idPlace);
     if (id.empty())
@@ -328,7 +338,7 @@ private:
     layer.Id = ReadId(value, place, "layer", FLayerIds);
     layer.Name = ReadName(value, place, LayerNameWidth);
     ForEach(value, "objects", place, [&](const json& object, const std::string& objectPlace) {
-      TObjectData data = ReadObject(object, objectPlace, project);
+      TObjectData data = ReadObject(object, objectPlace);
       data.LayerId = layer.Id;
       layer.Objects.push_back(data.Id);
       project.Objects.emplace(data.Id, std::move(data));
@@ -336,23 +346,23 @@ private:
     return layer;
   }
 
-  TObjectData ReadObject(const json& value, const std::string& place, const TProjectData& project) {
+  TObjectData ReadObject(const json& value, const std::string& place) {
     RequireObject(value, place);
     CheckMembers(value, place, {"id", "shapes"});
     TObjectData object;
     object.Id = ReadId(value, place, "object", FObjectIds);
     ForEach(value, "shapes", place, [&](const json& shape, const std::string& shapePlace) {
-      object.Shapes.push_back(ReadShape(shape, shapePlace, project));
+      object.Shapes.push_back(ReadShape(shape, shapePlace));
     });
     return object;
   }
 
-  TShapeData ReadShape(const json& value, const std::string& place, const TProjectData& project) {
+  TShapeData ReadShape(const json& value, const std::string& place) {
     RequireObject(value, place);
     CheckMembers(value, place, {"style", "commands"});
     TShapeData shape;
     shape.StyleId = ReadText(Required(value, "style", place), place + "/style");
-    if (project.FindStyle(shape.StyleId) == nullptr)
+    if (!FStyleIds.contains(shape.StyleId))
       Refuse(place + "/style", "no style " + Quoted(shape.StyleId) + " in the project");
     ForEach(value, "commands", place, [&](const json& command, const std::string& commandPlace) {
       shape.Commands.push_back(ReadCommand(command, commandPlace));
@@ -394,8 +404,7 @@ private:
     return cmd;
   }
 
-  // Each id with the place where it was first given.
-  std::map<AnsiString, std::string> FStyleIds, FMapIds, FLayerIds, FObjectIds;
+  TIdPlaces FStyleIds, FMapIds, FLayerIds, FObjectIds;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -499,7 +508,13 @@ std::string MapJson(const TMapData& map, const TProjectData& project) {
 } // namespace
 
 TProjectData ParseProject(std::string_view text, const std::string& where) {
-  const std::string prefix = where.empty() ? std::string() : where + ": ";
+  // The message is in code page 1251, the file name included.
+  const std::string prefix = where.empty() ? std::string() : Cp1251(where) + ": ";
+  // The JSON library takes a NUL byte between tokens for the end of the text and would accept
+  // what follows it unread; no JSON text holds one, so the text is refused at the first.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+    throw EProjectFile(prefix + "not JSON: " + TextPlace(text, nul + 1) +
+                       ": a NUL byte, which JSON text cannot hold");
   TTextChecker checker(text, prefix);
   json::sax_parse(text.begin(), text.end(), &checker);
   const json root = json::parse(text.begin(), text.end());
@@ -513,11 +528,11 @@ TProjectData ParseProject(std::string_view text, const std::string& where) {
 TProjectData ReadProjectFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file)
-    throw EProjectFile(path + ": cannot be opened");
+    throw EProjectFile(Cp1251(path) + ": cannot be opened");
   std::ostringstream text;
   text << file.rdbuf();
   if (file.bad())
-    throw EProjectFile(path + ": cannot be read");
+    throw EProjectFile(Cp1251(path) + ": cannot be read");
   return ParseProject(text.str(), path);
 }
 
@@ -563,9 +578,9 @@ void WriteProjectFile(const std::string& path, const TProjectData& project) {
   const std::string text = ProjectToJson(project);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file)
-    throw EProjectFile(path + ": cannot be created");
+    throw EProjectFile(Cp1251(path) + ": cannot be created");
   file << text;
   file.close();
   if (!file)
-    throw EProjectFile(path + ": cannot be written");
+    throw EProjectFile(Cp1251(path) + ": cannot be written");
 }

@@ -116,6 +116,15 @@ TEST(ProjectFileTest, RefusesABadFileWithAMessageNamingThePlace) {
       {"bare word", R"({"maps": [Город]})",
        "not JSON: parse error at line 1, column 11: syntax error while parsing value - invalid "
        "literal; last read: '\"maps\": [?'"},
+      // The library would end the text at the NUL and accept it, whatever follows.
+      {"NUL byte after the value", std::string("{\"styles\": []}") + '\0' + "{\"maps\": 7}",
+       "not JSON: at line 1, column 15: a NUL byte, which JSON text cannot hold"},
+      {"NUL byte at the end", std::string("{\n  \"styles\": []\n}\n") + '\0',
+       "not JSON: at line 4, column 1: a NUL byte, which JSON text cannot hold"},
+      {"NUL byte between tokens", std::string("{\"styles\":") + '\0' + " []}",
+       "not JSON: at line 1, column 11: a NUL byte, which JSON text cannot hold"},
+      {"NUL byte in a text", std::string("{\"maps\": [{\"id\": \"a") + '\0' + "\"}]}",
+       "not JSON: at line 1, column 20: a NUL byte, which JSON text cannot hold"},
       {"empty text", "",
        "not JSON: parse error at line 1, column 1: syntax error while parsing value - unexpected "
        "end of input; expected '[', '{', or a literal"},
@@ -242,6 +251,29 @@ TEST(ProjectFileTest, AFileThatCannotBeOpenedIsRefused) {
     ADD_FAILURE() << "read";
   } catch (const EProjectFile& e) {
     EXPECT_EQ(e.Message, path + ": cannot be opened");
+  }
+}
+
+// A message is in code page 1251 throughout: a Cyrillic file name and a Cyrillic member name
+// both print right once the message is turned into UTF-8.
+TEST(ProjectFileTest, AMessageWithACyrillicPathIsInOneEncoding) {
+  const std::string path = testing::TempDir() + "город.json";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << R"({"maps": [{"id": "M", "имя": "x"}]})";
+  }
+  try {
+    ReadProjectFile(path);
+    ADD_FAILURE() << "read";
+  } catch (const EProjectFile& e) {
+    EXPECT_EQ(Cp1251ToUtf8(e.Message), path + ": /maps/0/имя: unknown member \"имя\"");
+  }
+  std::remove(path.c_str());
+  try {
+    ReadProjectFile(path);
+    ADD_FAILURE() << "read";
+  } catch (const EProjectFile& e) {
+    EXPECT_EQ(Cp1251ToUtf8(e.Message), path + ": cannot be opened");
   }
 }
 
