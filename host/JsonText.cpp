@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <type_traits>
 #include <vector>
 
@@ -128,4 +130,25 @@ void CheckJsonText(std::string_view text, const std::string& prefix) {
                        ": a NUL byte, which JSON text cannot hold");
   TTextChecker checker(text, prefix);
   json::sax_parse(text.begin(), text.end(), &checker);
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    throw EProjectFile(Cp1251(path) + ": cannot be opened");
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad())
+    throw EProjectFile(Cp1251(path) + ": cannot be read");
+  return text.str();
+}
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file)
+    throw EProjectFile(Cp1251(path) + ": cannot be created");
+  file << text;
+  file.close();
+  if (!file)
+    throw EProjectFile(Cp1251(path) + ": cannot be written");
 }

@@ -22,6 +22,11 @@ std::string TextPlace(std::string_view text, size_t position);
 // repeats a member name inside one object (with the member's JSON pointer).
 void CheckJsonText(std::string_view text, const std::string& prefix);
 
+// A whole file, or EProjectFile naming it (in code page 1251).
+std::string ReadTextFile(const std::string& path);
+// Replaces the file by Text, or raises EProjectFile naming it.
+void WriteTextFile(const std::string& path, const std::string& text);
+
 // The tree of a text that CheckJsonText accepts.
 template <class TJson> TJson ParseJsonText(std::string_view text, const std::string& prefix) {
   CheckJsonText(text, prefix);

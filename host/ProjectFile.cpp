@@ -411,14 +411,7 @@ TProjectData ParseProject(std::string_view text, const std::string& where) {
 }
 
 TProjectData ReadProjectFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw EProjectFile(Cp1251(path) + ": cannot be opened");
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad())
-    throw EProjectFile(Cp1251(path) + ": cannot be read");
-  return ParseProject(text.str(), path);
+  return ParseProject(ReadTextFile(path), path);
 }
 
 std::string ProjectToJson(const TProjectData& project) {
@@ -460,12 +453,5 @@ std::string ProjectToJson(const TProjectData& project) {
 }
 
 void WriteProjectFile(const std::string& path, const TProjectData& project) {
-  const std::string text = ProjectToJson(project);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file)
-    throw EProjectFile(Cp1251(path) + ": cannot be created");
-  file << text;
-  file.close();
-  if (!file)
-    throw EProjectFile(Cp1251(path) + ": cannot be written");
+  WriteTextFile(path, ProjectToJson(project));
 }
