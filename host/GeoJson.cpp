@@ -195,7 +195,8 @@ void AddStyles(TProjectData& project) {
   project.AddStyle(GeoJsonPointStyle, 1).Elements.push_back(PointElement);
 }
 
-TGeoJsonProject ReadCollection(const ordered_json& root, const std::string& layerName) {
+// Takes the tree, which the result keeps for writing back.
+TGeoJsonProject ReadCollection(ordered_json root, const std::string& layerName) {
   if (!root.is_object())
     Refuse("", "a GeoJSON file holds a FeatureCollection object");
   if (!root.contains("type") || root["type"] != "FeatureCollection")
@@ -265,7 +266,7 @@ TGeoJsonProject ReadCollection(const ordered_json& root, const std::string& laye
             : bounds;
     any = true;
   }
-  source->Root = root;
+  source->Root = std::move(root);
   result.Source = std::move(source);
   return result;
 }
@@ -341,9 +342,9 @@ ordered_json GeometryOfShapes(const std::vector<TShapeData>& shapes, const std::
 TGeoJsonProject ParseGeoJson(std::string_view text, const std::string& layerName,
                              const std::string& where) {
   const std::string prefix = where.empty() ? std::string() : Cp1251(where) + ": ";
-  const ordered_json root = ParseJsonText<ordered_json>(text, prefix);
+  ordered_json root = ParseJsonText<ordered_json>(text, prefix);
   try {
-    return ReadCollection(root, layerName);
+    return ReadCollection(std::move(root), layerName);
   } catch (const EProjectFile& e) {
     throw EProjectFile(prefix + e.Message);
   }
