@@ -1,6 +1,8 @@
 #include "host/GeoJson.h"
 
-#include "host/JsonText.h"
+#include "host/JsonReader.h"
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <unordered_set>
@@ -8,7 +10,15 @@
 using ordered_json = nlohmann::ordered_json;
 
 struct TGeoJsonSource {
-  ordered_json Root;
+  std::string Text;
+  // The features array, from its '[' to past its ']'.
+  size_t FeaturesBegin = 0;
+  size_t FeaturesEnd = 0;
+  // Each feature's text, and the white space before it.
+  struct TSlice {
+    size_t LeadBegin, Begin, End;
+  };
+  std::vector<TSlice> Features;
   // The shapes each feature's object had when read.
   std::vector<std::vector<TShapeData>> Shapes;
 };
@@ -25,9 +35,7 @@ constexpr int32_t LineMinVertices = 2;
 // A style element that lets a shape of one command stand (a point).
 constexpr TStyleElementData PointElement{2, 0};
 
-[[noreturn]] void Refuse(const std::string& place, const std::string& problem) {
-  throw EProjectFile((place.empty() ? std::string("/") : place) + ": " + problem);
-}
+const char* const NotACollection = "a GeoJSON file holds a FeatureCollection object";
 
 // The text Utf8 in code page 1251, when it converts exactly.
 bool ExactCp1251(const std::string& utf8, AnsiString& text) {
@@ -43,150 +51,267 @@ AnsiString Name(const std::string& utf8, size_t width) {
   return name;
 }
 
-// Turns one feature's geometry into shapes of the three styles.
+enum class TGeometryType {
+  Point,
+  LineString,
+  Polygon,
+  MultiPoint,
+  MultiLineString,
+  MultiPolygon,
+  Collection
+};
+
+// Turns geometries into shapes of the three styles. Refusals name the feature.
 class TGeometryReader {
 public:
-  explicit TGeometryReader(std::string feature) : FFeature(std::move(feature)) {}
+  TGeometryReader(TJsonReader& reader, const std::string& feature) : R(reader), FFeature(feature) {}
 
-  void Read(const ordered_json& geometry, const std::string& place,
-            std::vector<TShapeData>& shapes) const {
-    if (geometry.is_null())
-      return;
-    if (!geometry.is_object())
-      Fail(place, "a geometry is an object or null");
-    const std::string type = Type(geometry, place);
-    if (type == "GeometryCollection") {
-      const ordered_json& members = Member(geometry, "geometries", place);
-      if (!members.is_array())
-        Fail(place + "/geometries", "must be an array");
-      for (size_t i = 0; i < members.size(); ++i)
-        Read(members[i], place + "/geometries/" + std::to_string(i), shapes);
+  void Read(std::vector<TShapeData>& shapes) {
+    if (R.Peek() == TJsonType::Null) {
+      R.ReadNull();
       return;
     }
-    const std::string at = place + "/coordinates";
-    const ordered_json& coordinates = Member(geometry, "coordinates", place);
-    if (type == "Point") {
-      shapes.push_back(PointShape(coordinates, at));
-    } else if (type == "LineString") {
-      shapes.push_back(LineShape(coordinates, at));
-    } else if (type == "Polygon") {
-      shapes.push_back(PolygonShape(coordinates, at));
-    } else if (type == "MultiPoint" || type == "MultiLineString" || type == "MultiPolygon") {
-      RequireArray(coordinates, at);
-      for (size_t i = 0; i < coordinates.size(); ++i) {
-        const ordered_json& member = coordinates[i];
-        const std::string memberAt = at + "/" + std::to_string(i);
-        shapes.push_back(type == "MultiPoint"        ? PointShape(member, memberAt)
-                         : type == "MultiLineString" ? LineShape(member, memberAt)
-                                                     : PolygonShape(member, memberAt));
+    if (R.Peek() != TJsonType::Object)
+      Fail("a geometry is an object or null");
+    // The type may follow the coordinates; those are then read again once it is known.
+    bool haveType = false;
+    TGeometryType type{};
+    size_t deferred = 0;
+    std::string deferredPointer;
+    bool haveCoordinates = false, haveGeometries = false;
+    R.BeginObject();
+    std::string name;
+    while (R.NextMember(name)) {
+      if (name == "type") {
+        type = ReadType();
+        haveType = true;
+      } else if ((name == "coordinates" || name == "geometries") && !haveType) {
+        (name == "coordinates" ? haveCoordinates : haveGeometries) = true;
+        deferredPointer = R.Pointer();
+        deferred = R.ValueStart();
+        R.SkipValue();
+      } else if (name == "coordinates" && type != TGeometryType::Collection) {
+        haveCoordinates = true;
+        ReadCoordinates(type, shapes);
+      } else if (name == "geometries" && type == TGeometryType::Collection) {
+        haveGeometries = true;
+        ReadMembers(shapes);
+      } else {
+        R.SkipValue();
       }
-    } else {
-      Fail(place + "/type", "unknown geometry type " + Quoted(Cp1251(type)));
+    }
+    if (!haveType)
+      Fail("missing member \"type\"");
+    const bool collection = type == TGeometryType::Collection;
+    if (!(collection ? haveGeometries : haveCoordinates))
+      Fail(std::string("missing member ") + (collection ? "\"geometries\"" : "\"coordinates\""));
+    if (!deferredPointer.empty()) {
+      const bool named = deferredPointer.ends_with(collection ? "/geometries" : "/coordinates");
+      if (named) {
+        TJsonReader again(R.Text(), R.Prefix(), deferred, deferredPointer);
+        TGeometryReader member(again, FFeature);
+        if (collection)
+          member.ReadMembers(shapes);
+        else
+          member.ReadCoordinates(type, shapes);
+      }
     }
   }
 
 private:
-  [[noreturn]] void Fail(const std::string& place, const std::string& problem) const {
-    Refuse(place, problem + " (" + FFeature + ")");
+  [[noreturn]] void Fail(const std::string& problem) const {
+    R.Refuse(problem + " (" + FFeature + ")");
   }
 
-  std::string Type(const ordered_json& geometry, const std::string& place) const {
-    const ordered_json& type = Member(geometry, "type", place);
-    if (!type.is_string())
-      Fail(place + "/type", "must be a string");
-    return type.get<std::string>();
+  TGeometryType ReadType() {
+    if (R.Peek() != TJsonType::String)
+      Fail("must be a string");
+    const std::string type = R.ReadString();
+    static const std::pair<const char*, TGeometryType> names[] = {
+        {"Point", TGeometryType::Point},
+        {"LineString", TGeometryType::LineString},
+        {"Polygon", TGeometryType::Polygon},
+        {"MultiPoint", TGeometryType::MultiPoint},
+        {"MultiLineString", TGeometryType::MultiLineString},
+        {"MultiPolygon", TGeometryType::MultiPolygon},
+        {"GeometryCollection", TGeometryType::Collection},
+    };
+    for (const auto& [text, value] : names)
+      if (type == text)
+        return value;
+    // The reader stands past the value: the place is the member's.
+    R.Refuse("unknown geometry type " + Quoted(Cp1251(type)) + " (" + FFeature + ")");
   }
 
-  const ordered_json& Member(const ordered_json& object, const char* name,
-                             const std::string& place) const {
-    if (!object.contains(name))
-      Fail(place, "missing member " + Quoted(name));
-    return object[name];
+  void ReadMembers(std::vector<TShapeData>& shapes) {
+    RequireArray();
+    R.BeginArray();
+    while (R.NextItem())
+      Read(shapes);
   }
 
-  void RequireArray(const ordered_json& value, const std::string& place) const {
-    if (!value.is_array())
-      Fail(place, "must be an array");
+  void RequireArray() {
+    if (R.Peek() != TJsonType::Array)
+      Fail("must be an array");
   }
 
-  // The first two numbers of a position; further ones (a height) are not checked.
-  std::pair<double, double> Position(const ordered_json& value, const std::string& place) const {
-    if (!value.is_array() || value.size() < 2)
-      Fail(place, "a position is an array of at least two numbers");
-    for (size_t i = 0; i < value.size(); ++i)
-      if (!value[i].is_number())
-        Fail(place + "/" + std::to_string(i), "must be a number");
-    return {value[0].get<double>(), value[1].get<double>()};
-  }
-
-  TShapeData PointShape(const ordered_json& coordinates, const std::string& place) const {
-    TShapeData shape{GeoJsonPointStyle, {}};
-    RequireArray(coordinates, place);
-    // An empty position is an empty geometry.
-    if (!coordinates.empty()) {
-      const auto [x, y] = Position(coordinates, place);
-      shape.Commands.push_back(TCommandData::MoveTo(x, y));
+  void ReadCoordinates(TGeometryType type, std::vector<TShapeData>& shapes) {
+    switch (type) {
+    case TGeometryType::Point:
+      shapes.push_back(PointShape());
+      return;
+    case TGeometryType::LineString:
+      shapes.push_back(LineShape());
+      return;
+    case TGeometryType::Polygon:
+      shapes.push_back(PolygonShape());
+      return;
+    default:
+      break;
     }
+    RequireArray();
+    R.BeginArray();
+    while (R.NextItem())
+      shapes.push_back(type == TGeometryType::MultiPoint        ? PointShape()
+                       : type == TGeometryType::MultiLineString ? LineShape()
+                                                                : PolygonShape());
+  }
+
+  // The first two numbers of a position; further ones (a height) are not checked. False for an
+  // empty array, which only a point may be.
+  bool Position(double& x, double& y) {
+    if (R.Peek() != TJsonType::Array)
+      Fail("a position is an array of at least two numbers");
+    size_t count = 0;
+    R.BeginArray();
+    while (R.NextItem()) {
+      if (R.Peek() != TJsonType::Number)
+        Fail("must be a number");
+      const double value = R.ReadNumber().Value;
+      if (count == 0)
+        x = value;
+      else if (count == 1)
+        y = value;
+      ++count;
+    }
+    if (count == 0)
+      return false;
+    if (count < 2)
+      Fail("a position is an array of at least two numbers");
+    return true;
+  }
+
+  TShapeData PointShape() {
+    TShapeData shape{GeoJsonPointStyle, {}};
+    double x = 0, y = 0;
+    // An empty position is an empty geometry.
+    if (Position(x, y))
+      shape.Commands.push_back(TCommandData::MoveTo(x, y));
     return shape;
   }
 
-  TShapeData LineShape(const ordered_json& coordinates, const std::string& place) const {
+  TShapeData LineShape() {
     TShapeData shape{GeoJsonLineStyle, {}};
-    AddPositions(coordinates, place, false, shape.Commands);
+    AddPositions(false, shape.Commands);
     return shape;
   }
 
   // Each ring a move, its lines and a close; the ring's repeated last position is the close.
-  TShapeData PolygonShape(const ordered_json& coordinates, const std::string& place) const {
+  TShapeData PolygonShape() {
     TShapeData shape{GeoJsonAreaStyle, {}};
-    RequireArray(coordinates, place);
-    for (size_t i = 0; i < coordinates.size(); ++i)
-      AddPositions(coordinates[i], place + "/" + std::to_string(i), true, shape.Commands);
+    RequireArray();
+    R.BeginArray();
+    while (R.NextItem())
+      AddPositions(true, shape.Commands);
     return shape;
   }
 
-  void AddPositions(const ordered_json& positions, const std::string& place, bool ring,
-                    std::vector<TCommandData>& commands) const {
-    RequireArray(positions, place);
-    std::vector<std::pair<double, double>> points;
-    for (size_t i = 0; i < positions.size(); ++i)
-      points.push_back(Position(positions[i], place + "/" + std::to_string(i)));
-    if (points.empty())
+  void AddPositions(bool ring, std::vector<TCommandData>& commands) {
+    RequireArray();
+    FPoints.clear();
+    R.BeginArray();
+    while (R.NextItem()) {
+      double x = 0, y = 0;
+      if (!Position(x, y))
+        Fail("a position is an array of at least two numbers");
+      FPoints.emplace_back(x, y);
+    }
+    if (FPoints.empty())
       return;
-    if (ring && points.size() > 1 && points.back() == points.front())
-      points.pop_back();
-    commands.push_back(TCommandData::MoveTo(points[0].first, points[0].second));
-    for (size_t i = 1; i < points.size(); ++i)
-      commands.push_back(TCommandData::LineTo(points[i].first, points[i].second));
+    if (ring && FPoints.size() > 1 && FPoints.back() == FPoints.front())
+      FPoints.pop_back();
+    commands.push_back(TCommandData::MoveTo(FPoints[0].first, FPoints[0].second));
+    for (size_t i = 1; i < FPoints.size(); ++i)
+      commands.push_back(TCommandData::LineTo(FPoints[i].first, FPoints[i].second));
     if (ring)
       commands.push_back(TCommandData::Close());
   }
 
-  std::string FFeature;
+  TJsonReader& R;
+  const std::string& FFeature;
+  std::vector<std::pair<double, double>> FPoints;
+};
+
+// What one feature gave before the ids are handed out.
+struct TReadFeature {
+  std::string SourceId;
+  // The id as an object id, when it fits: a string or an integer of 1 to 15 characters of
+  // code page 1251.
+  bool Fits = false;
+  AnsiString Id;
+  std::vector<TShapeData> Shapes;
 };
 
 // "feature 3" or "feature 3, id "a7"": the index is the feature's place in the array.
-std::string FeatureName(size_t index, const ordered_json& feature) {
+std::string FeatureName(size_t index, const std::string& sourceId) {
   std::string name = "feature " + std::to_string(index);
-  if (feature.is_object() && feature.contains("id"))
-    name += ", id " + Cp1251(feature["id"].dump());
+  if (!sourceId.empty())
+    name += ", id " + Cp1251(sourceId);
   return name;
 }
 
-// The feature's id as an object id, when it fits: a string or an integer of 1 to 15
-// characters of code page 1251.
-bool FittingId(const ordered_json& feature, AnsiString& id) {
-  if (!feature.is_object() || !feature.contains("id"))
-    return false;
-  const ordered_json& value = feature["id"];
-  std::string text;
-  if (value.is_string())
-    text = value.get<std::string>();
-  else if (value.is_number_integer())
-    text = value.dump();
-  else
-    return false;
-  return ExactCp1251(text, id) && !id.empty() && id.size() <= IdWidth;
+TReadFeature ReadFeature(TJsonReader& R, size_t index) {
+  TReadFeature feature;
+  std::string name = FeatureName(index, "");
+  if (R.Peek() != TJsonType::Object)
+    R.Refuse("a feature is an object of type \"Feature\" (" + name + ")");
+  bool isFeature = false;
+  R.BeginObject();
+  std::string member;
+  while (R.NextMember(member)) {
+    if (member == "type") {
+      if (R.Peek() == TJsonType::String)
+        isFeature = R.ReadString() == "Feature";
+      else
+        R.SkipValue();
+    } else if (member == "id") {
+      const size_t begin = R.ValueStart();
+      const TJsonType type = R.Peek();
+      std::string text;
+      if (type == TJsonType::String) {
+        text = R.ReadString();
+        feature.Fits = true;
+      } else if (type == TJsonType::Number) {
+        feature.Fits = R.ReadNumber().IsInteger;
+      } else {
+        R.SkipValue();
+      }
+      feature.SourceId = std::string(R.Text().substr(begin, R.Offset() - begin));
+      if (type == TJsonType::Number)
+        text = feature.SourceId;
+      feature.Fits = feature.Fits && ExactCp1251(text, feature.Id) && !feature.Id.empty() &&
+                     feature.Id.size() <= IdWidth;
+      name = FeatureName(index, feature.SourceId);
+    } else if (member == "geometry") {
+      // A feature without a geometry member is read as one whose geometry is null.
+      TGeometryReader(R, name).Read(feature.Shapes);
+    } else {
+      R.SkipValue();
+    }
+  }
+  if (!isFeature)
+    R.Refuse("a feature is an object of type \"Feature\" (" + name + ")");
+  return feature;
 }
 
 void AddStyles(TProjectData& project) {
@@ -195,17 +320,70 @@ void AddStyles(TProjectData& project) {
   project.AddStyle(GeoJsonPointStyle, 1).Elements.push_back(PointElement);
 }
 
-// Takes the tree, which the result keeps for writing back.
-TGeoJsonProject ReadCollection(ordered_json root, const std::string& layerName) {
-  if (!root.is_object())
-    Refuse("", "a GeoJSON file holds a FeatureCollection object");
-  if (!root.contains("type") || root["type"] != "FeatureCollection")
-    Refuse("/type", "a GeoJSON file holds a FeatureCollection object");
-  if (!root.contains("features"))
-    Refuse("", "missing member \"features\"");
-  const ordered_json& features = root["features"];
-  if (!features.is_array())
-    Refuse("/features", "must be an array");
+// Features keep their own ids, first come first served; the others get "f" and their number
+// from 1, moved on past any id that is taken.
+void HandOutIds(std::vector<TReadFeature>& read, std::vector<TGeoJsonFeature>& features) {
+  features.resize(read.size());
+  std::unordered_set<AnsiString> taken;
+  for (size_t i = 0; i < read.size(); ++i) {
+    features[i].SourceId = read[i].SourceId;
+    if (read[i].Fits && taken.insert(read[i].Id).second) {
+      features[i].ObjectId = read[i].Id;
+      features[i].OwnId = true;
+    }
+  }
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (features[i].OwnId)
+      continue;
+    const AnsiString base = "f" + std::to_string(i + 1);
+    AnsiString id = base;
+    for (int k = 1; !taken.insert(id).second; ++k)
+      id = base + "_" + std::to_string(k);
+    features[i].ObjectId = id;
+  }
+}
+
+TGeoJsonProject ReadCollection(std::string text, const std::string& layerName,
+                               const std::string& prefix) {
+  auto source = std::make_shared<TGeoJsonSource>();
+  source->Text = std::move(text);
+  TJsonReader R(source->Text, prefix);
+  if (R.Peek() != TJsonType::Object)
+    R.Refuse(NotACollection);
+  bool isCollection = false, haveFeatures = false;
+  std::vector<TReadFeature> read;
+  R.BeginObject();
+  std::string member;
+  while (R.NextMember(member)) {
+    if (member == "type") {
+      isCollection = R.Peek() == TJsonType::String && R.ReadString() == "FeatureCollection";
+      if (!isCollection)
+        R.Refuse(NotACollection);
+    } else if (member == "features") {
+      haveFeatures = true;
+      source->FeaturesBegin = R.ValueStart();
+      if (R.Peek() != TJsonType::Array)
+        R.Refuse("must be an array");
+      R.BeginArray();
+      size_t lead = source->FeaturesBegin + 1;
+      while (R.NextItem()) {
+        const size_t begin = R.ValueStart();
+        read.push_back(ReadFeature(R, read.size()));
+        source->Features.push_back({lead, begin, R.Offset()});
+        lead = R.Text().find(',', R.Offset()) + 1;
+      }
+      source->FeaturesEnd = R.Offset();
+    } else {
+      R.SkipValue();
+    }
+  }
+  R.Finish();
+  if (!isCollection) {
+    TJsonReader top(source->Text, prefix, 0);
+    top.Refuse(NotACollection + std::string());
+  }
+  if (!haveFeatures)
+    throw EProjectFile(prefix + "/: missing member \"features\"");
 
   TGeoJsonProject result;
   TProjectData& project = result.Project;
@@ -214,49 +392,14 @@ TGeoJsonProject ReadCollection(ordered_json root, const std::string& layerName) 
   project.AddLayer(GeoJsonMapId, GeoJsonLayerId, Name(layerName, LayerNameWidth));
   project.CurrentMap = GeoJsonMapId;
   project.CurrentLayer = GeoJsonLayerId;
-
-  // Features keep their own ids, first come first served; the others get "f" and their number
-  // from 1, moved on past any id that is taken.
-  result.Features.resize(features.size());
-  std::unordered_set<AnsiString> taken;
-  for (size_t i = 0; i < features.size(); ++i) {
-    TGeoJsonFeature& feature = result.Features[i];
-    if (features[i].is_object() && features[i].contains("id"))
-      feature.SourceId = features[i]["id"].dump();
-    AnsiString id;
-    if (FittingId(features[i], id) && taken.insert(id).second) {
-      feature.ObjectId = id;
-      feature.OwnId = true;
-    }
-  }
-  for (size_t i = 0; i < features.size(); ++i) {
-    TGeoJsonFeature& feature = result.Features[i];
-    if (feature.OwnId)
-      continue;
-    const AnsiString base = "f" + std::to_string(i + 1);
-    AnsiString id = base;
-    for (int k = 1; !taken.insert(id).second; ++k)
-      id = base + "_" + std::to_string(k);
-    feature.ObjectId = id;
-  }
-
-  auto source = std::make_shared<TGeoJsonSource>();
-  source->Shapes.resize(features.size());
-  for (size_t i = 0; i < features.size(); ++i) {
-    const ordered_json& feature = features[i];
-    const std::string place = "/features/" + std::to_string(i);
-    const std::string name = FeatureName(i, feature);
-    if (!feature.is_object() || !feature.contains("type") || feature["type"] != "Feature")
-      Refuse(place, "a feature is an object of type \"Feature\" (" + name + ")");
-    TObjectData& object = project.AddObject(GeoJsonLayerId, result.Features[i].ObjectId);
-    // A feature without a geometry member is read as one whose geometry is null.
-    if (feature.contains("geometry"))
-      TGeometryReader(name).Read(feature["geometry"], place + "/geometry", object.Shapes);
-    source->Shapes[i] = object.Shapes;
-  }
-
+  HandOutIds(read, result.Features);
+  source->Shapes.resize(read.size());
   bool any = false;
-  for (const auto& [id, object] : project.Objects) {
+  for (size_t i = 0; i < read.size(); ++i) {
+    source->Shapes[i] = read[i].Shapes;
+    TObjectData& object = project.AddObject(GeoJsonLayerId, result.Features[i].ObjectId);
+    object.Shapes = std::move(read[i].Shapes);
+    // The view shows every feature.
     TR7Rect bounds;
     if (!ObjectBounds(object, bounds))
       continue;
@@ -266,7 +409,6 @@ TGeoJsonProject ReadCollection(ordered_json root, const std::string& layerName) 
             : bounds;
     any = true;
   }
-  source->Root = std::move(root);
   result.Source = std::move(source);
   return result;
 }
@@ -339,15 +481,10 @@ ordered_json GeometryOfShapes(const std::vector<TShapeData>& shapes, const std::
 
 } // namespace
 
-TGeoJsonProject ParseGeoJson(std::string_view text, const std::string& layerName,
+TGeoJsonProject ParseGeoJson(std::string text, const std::string& layerName,
                              const std::string& where) {
-  const std::string prefix = where.empty() ? std::string() : Cp1251(where) + ": ";
-  ordered_json root = ParseJsonText<ordered_json>(text, prefix);
-  try {
-    return ReadCollection(std::move(root), layerName);
-  } catch (const EProjectFile& e) {
-    throw EProjectFile(prefix + e.Message);
-  }
+  return ReadCollection(std::move(text), layerName,
+                        where.empty() ? std::string() : Cp1251(where) + ": ");
 }
 
 TGeoJsonProject ReadGeoJsonFile(const std::string& path) {
@@ -356,27 +493,47 @@ TGeoJsonProject ReadGeoJsonFile(const std::string& path) {
 
 std::string GeoJsonOfProject(const TGeoJsonProject& loaded, const TProjectData& project) {
   const TGeoJsonSource& source = *loaded.Source;
-  ordered_json root = source.Root;
-  ordered_json features = ordered_json::array();
-  const ordered_json& read = source.Root["features"];
-  for (size_t i = 0; i < read.size(); ++i) {
-    const TObjectData* object = project.FindObject(loaded.Features[i].ObjectId);
-    if (object == nullptr)
-      continue;
-    ordered_json feature = read[i];
-    if (object->Shapes != source.Shapes[i]) {
-      std::string oldType;
-      const ordered_json& geometry = feature.value("geometry", ordered_json());
-      if (geometry.is_object() && geometry.contains("type") && geometry["type"].is_string())
-        oldType = geometry["type"].get<std::string>();
-      feature["geometry"] = GeometryOfShapes(object->Shapes, oldType);
-      // A stale box would no longer hold the geometry.
-      feature.erase("bbox");
-    }
-    features.push_back(std::move(feature));
+  const std::string_view text = source.Text;
+  std::vector<const TObjectData*> objects;
+  bool same = true;
+  for (size_t i = 0; i < source.Features.size(); ++i) {
+    objects.push_back(project.FindObject(loaded.Features[i].ObjectId));
+    same = same && objects[i] != nullptr && objects[i]->Shapes == source.Shapes[i];
   }
-  root["features"] = std::move(features);
-  return root.dump(2) + "\n";
+  if (same)
+    return source.Text;
+
+  std::string out(text.substr(0, source.FeaturesBegin + 1));
+  bool first = true;
+  for (size_t i = 0; i < source.Features.size(); ++i) {
+    if (objects[i] == nullptr)
+      continue;
+    const TGeoJsonSource::TSlice& slice = source.Features[i];
+    if (!first)
+      out += ',';
+    // The first feature written keeps the space that followed the bracket.
+    const TGeoJsonSource::TSlice& lead = first ? source.Features[0] : slice;
+    out += text.substr(lead.LeadBegin, lead.Begin - lead.LeadBegin);
+    first = false;
+    const std::string_view feature = text.substr(slice.Begin, slice.End - slice.Begin);
+    if (objects[i]->Shapes == source.Shapes[i]) {
+      out += feature;
+      continue;
+    }
+    ordered_json changed = ordered_json::parse(feature);
+    std::string oldType;
+    if (changed.contains("geometry") && changed["geometry"].is_object() &&
+        changed["geometry"].contains("type") && changed["geometry"]["type"].is_string())
+      oldType = changed["geometry"]["type"].get<std::string>();
+    changed["geometry"] = GeometryOfShapes(objects[i]->Shapes, oldType);
+    // A stale box would no longer hold the geometry.
+    changed.erase("bbox");
+    out += changed.dump();
+  }
+  const size_t tail =
+      source.Features.empty() ? source.FeaturesBegin + 1 : source.Features.back().End;
+  out += text.substr(tail);
+  return out;
 }
 
 void WriteGeoJsonFile(const std::string& path, const TGeoJsonProject& loaded,

@@ -42,7 +42,7 @@ struct TGeoJsonProject {
 // Reads a FeatureCollection whole, or raises EProjectFile naming the place (the line and column
 // for text that is not JSON, else the JSON pointer of the value, and the feature's id where it
 // has one). LayerName (UTF-8) names the map and its layer; Where, when given, begins the message.
-TGeoJsonProject ParseGeoJson(std::string_view text, const std::string& layerName,
+TGeoJsonProject ParseGeoJson(std::string text, const std::string& layerName,
                              const std::string& where = {});
 // The layer is named after the file, without its folder and extension.
 TGeoJsonProject ReadGeoJsonFile(const std::string& path);

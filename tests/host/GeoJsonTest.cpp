@@ -185,8 +185,7 @@ TEST(GeoJson, WhatCannotBeLoadedIsRefusedWithItsPlace) {
        "in.geojson: not JSON: at line 1, column 132: number overflow parsing '1e400'"},
       {"NaN, which JSON has not",
        Collection(Feature(R"({"type": "Point", "coordinates": [NaN, 0]})")),
-       "in.geojson: not JSON: parse error at line 1, column 128: syntax error while parsing "
-       "value - invalid literal"},
+       "in.geojson: not JSON: at line 1, column 128: unexpected 'N'; expected a value"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
