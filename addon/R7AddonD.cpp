@@ -159,8 +159,7 @@ TR7CustomAddon* TR7AddonProxy::AddOn() const {
   return FFactory != nullptr ? FFactory->AddOn() : nullptr;
 }
 
-template <class Body, class Reset>
-HRESULT TR7AddonProxy::Guarded(Body&& body, Reset&& reset) {
+template <class Body, class Reset> HRESULT TR7AddonProxy::Guarded(Body&& body, Reset&& reset) {
   TR7CustomAddon* addOn = AddOn();
   if (addOn == nullptr)
     return E_UNEXPECTED;

@@ -132,7 +132,8 @@ private:
   // Runs Body(add-on) under HostMethod, Reset resetting the out-parameters on a failure;
   // E_UNEXPECTED without an add-on.
   template <class Body, class Reset = void (*)()>
-  HRESULT Guarded(Body&& body, Reset&& reset = [] {});
+  HRESULT Guarded(
+      Body&& body, Reset&& reset = [] {});
 
   TR7AddonFactory* FFactory = nullptr;
 };

@@ -122,42 +122,34 @@ HRESULT IR7IDsListImp::GetCount(int32_t& Count) {
 }
 
 HRESULT IR7IDsListImp::Insert(int32_t Index, const TR7ID& Id) {
-  return HostMethod(
-      SourceOf(IDsListSource),
-      [&] {
-        if (Index < 0)
-          FList->Add(Id.Text());
-        else
-          FList->Insert(Index, Id.Text());
-        return S_OK;
-      });
+  return HostMethod(SourceOf(IDsListSource), [&] {
+    if (Index < 0)
+      FList->Add(Id.Text());
+    else
+      FList->Insert(Index, Id.Text());
+    return S_OK;
+  });
 }
 
 HRESULT IR7IDsListImp::Put(int32_t Index, const TR7ID& Id) {
-  return HostMethod(
-      SourceOf(IDsListSource),
-      [&] {
-        FList->Put(Index, Id.Text());
-        return S_OK;
-      });
+  return HostMethod(SourceOf(IDsListSource), [&] {
+    FList->Put(Index, Id.Text());
+    return S_OK;
+  });
 }
 
 HRESULT IR7IDsListImp::Delete(int32_t Index) {
-  return HostMethod(
-      SourceOf(IDsListSource),
-      [&] {
-        FList->Delete(Index);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(IDsListSource), [&] {
+    FList->Delete(Index);
+    return S_OK;
+  });
 }
 
 HRESULT IR7IDsListImp::Clear() {
-  return HostMethod(
-      SourceOf(IDsListSource),
-      [&] {
-        FList->Clear();
-        return S_OK;
-      });
+  return HostMethod(SourceOf(IDsListSource), [&] {
+    FList->Clear();
+    return S_OK;
+  });
 }
 
 // IR7MacroAttrsListImp
@@ -191,12 +183,10 @@ bool IR7MacroAttrsListImp::GetInterface(const GUID& iid, void** obj) {
 }
 
 HRESULT IR7MacroAttrsListImp::Get(int32_t Index, TR7MacroAttrs& Rec) {
-  return HostMethod(
-      SourceOf(MacroAttrsListSource),
-      [&] {
-        GetRecord(*FList, Index, Rec);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(MacroAttrsListSource), [&] {
+    GetRecord(*FList, Index, Rec);
+    return S_OK;
+  });
 }
 
 HRESULT IR7MacroAttrsListImp::GetCount(int32_t& Count) {
@@ -210,21 +200,17 @@ HRESULT IR7MacroAttrsListImp::GetCount(int32_t& Count) {
 }
 
 HRESULT IR7MacroAttrsListImp::Clear() {
-  return HostMethod(
-      SourceOf(MacroAttrsListSource),
-      [&] {
-        ClearRecords<TR7MacroAttrs>(*FList);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(MacroAttrsListSource), [&] {
+    ClearRecords<TR7MacroAttrs>(*FList);
+    return S_OK;
+  });
 }
 
 HRESULT IR7MacroAttrsListImp::Insert(int32_t Index, const TR7MacroAttrs& Rec) {
-  return HostMethod(
-      SourceOf(MacroAttrsListSource),
-      [&] {
-        InsertRecord(*FList, Index, Rec);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(MacroAttrsListSource), [&] {
+    InsertRecord(*FList, Index, Rec);
+    return S_OK;
+  });
 }
 
 // IR7ContextMacroAttrsListImp
@@ -258,12 +244,10 @@ bool IR7ContextMacroAttrsListImp::GetInterface(const GUID& iid, void** obj) {
 }
 
 HRESULT IR7ContextMacroAttrsListImp::Get(int32_t Index, TR7ContextMacroAttrs& Rec) {
-  return HostMethod(
-      SourceOf(ContextMacroAttrsListSource),
-      [&] {
-        GetRecord(*FList, Index, Rec);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(ContextMacroAttrsListSource), [&] {
+    GetRecord(*FList, Index, Rec);
+    return S_OK;
+  });
 }
 
 HRESULT IR7ContextMacroAttrsListImp::GetCount(int32_t& Count) {
@@ -277,21 +261,17 @@ HRESULT IR7ContextMacroAttrsListImp::GetCount(int32_t& Count) {
 }
 
 HRESULT IR7ContextMacroAttrsListImp::Clear() {
-  return HostMethod(
-      SourceOf(ContextMacroAttrsListSource),
-      [&] {
-        ClearRecords<TR7ContextMacroAttrs>(*FList);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(ContextMacroAttrsListSource), [&] {
+    ClearRecords<TR7ContextMacroAttrs>(*FList);
+    return S_OK;
+  });
 }
 
 HRESULT IR7ContextMacroAttrsListImp::Insert(int32_t Index, const TR7ContextMacroAttrs& Rec) {
-  return HostMethod(
-      SourceOf(ContextMacroAttrsListSource),
-      [&] {
-        InsertRecord(*FList, Index, Rec);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(ContextMacroAttrsListSource), [&] {
+    InsertRecord(*FList, Index, Rec);
+    return S_OK;
+  });
 }
 
 // IR7EditorImp
@@ -327,137 +307,109 @@ bool IR7EditorImp::GetInterface(const GUID& iid, void** obj) {
 }
 
 HRESULT IR7EditorImp::GetOptions(int32_t& Options) {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        Options = FEditor->GetOptions();
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    Options = FEditor->GetOptions();
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::Paint() {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->Paint();
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->Paint();
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::PaintArea(TR7EditorRecord Area) {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->PaintArea(Area);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->PaintArea(Area);
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::EventA(int32_t A, int32_t B, TR7EditorRecord Rec) {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->EventA(A, B, Rec);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->EventA(A, B, Rec);
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::EventB(int32_t A, TR7EditorRecord Rec) {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->EventB(A, Rec);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->EventB(A, Rec);
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::EventC(int32_t A, int32_t B, TR7EditorRecord Rec) {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->EventC(A, B, Rec);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->EventC(A, B, Rec);
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::EventD(uint16_t Code, int32_t B) {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->EventD(Code, B);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->EventD(Code, B);
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::EventE(uint16_t Code, int32_t B) {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->EventE(Code, B);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->EventE(Code, B);
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::EventF() {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->EventF();
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->EventF();
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::EventG(int32_t A) {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->EventG(A);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->EventG(A);
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::GetContextMacros(IR7ContextMacroAttrsList** List, TR7EditorRecord Where) {
   if (List == nullptr)
     return E_POINTER;
   *List = nullptr; // an out-parameter: whatever it held is not ours to release
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        // Whatever the operation put here before raising goes with list: the host gets nil.
-        TR7InterfaceRef<IR7ContextMacroAttrsList> list;
-        FEditor->GetContextMacros(Where, list);
-        *List = list.Intf();
-        if (*List != nullptr)
-          (*List)->AddRef(); // the host's reference; the local one goes with list
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    // Whatever the operation put here before raising goes with list: the host gets nil.
+    TR7InterfaceRef<IR7ContextMacroAttrsList> list;
+    FEditor->GetContextMacros(Where, list);
+    *List = list.Intf();
+    if (*List != nullptr)
+      (*List)->AddRef(); // the host's reference; the local one goes with list
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::ExecuteContextMacro(int32_t A, int32_t B) {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->ExecuteContextMacro(A, B);
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->ExecuteContextMacro(A, B);
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::EventH() {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->EventH();
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->EventH();
+    return S_OK;
+  });
 }
 
 HRESULT IR7EditorImp::Refresh() {
-  return HostMethod(
-      SourceOf(EditorSource),
-      [&] {
-        FEditor->Refresh();
-        return S_OK;
-      });
+  return HostMethod(SourceOf(EditorSource), [&] {
+    FEditor->Refresh();
+    return S_OK;
+  });
 }
 
 // TR7CustomEditor

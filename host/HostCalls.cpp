@@ -25,8 +25,7 @@ HRESULT THostCalls::Enter(std::string_view method, AnsiString args) {
         raised = failure->Message;
       } else {
         result = failure->Result;
-        SetError(failure->Source.empty() ? AnsiString(method) : failure->Source,
-                 failure->Message);
+        SetError(failure->Source.empty() ? AnsiString(method) : failure->Source, failure->Message);
       }
       failure = planned.erase(failure);
     } else {

@@ -58,8 +58,8 @@ TR7InterfaceRef<IR7AddOn> THostModule::CreateAddOn(const GUID& classId) {
   obj = nullptr;
   hr = factory.Intf()->CreateInstance(nullptr, IID_IR7AddOn, &obj);
   if (FAILED(hr) || obj == nullptr)
-    throw EHostModule(Cp1251(FPath) + ": the factory of " + GUIDToString(classId) + " makes no add-on (" +
-                      HResultText(hr) + ")");
+    throw EHostModule(Cp1251(FPath) + ": the factory of " + GUIDToString(classId) +
+                      " makes no add-on (" + HResultText(hr) + ")");
   TR7InterfaceRef<IR7AddOn> addOn;
   addOn.Attach(static_cast<IR7AddOn*>(obj));
   return addOn;

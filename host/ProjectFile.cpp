@@ -52,8 +52,8 @@ std::string TextPlace(std::string_view text, size_t position) {
   const size_t lastBreak = read.rfind('\n');
   const size_t column =
       lastBreak == std::string_view::npos ? read.size() : read.size() - lastBreak - 1;
-  return "at line " + std::to_string(1 + std::count(read.begin(), read.end(), '\n')) +
-         ", column " + std::to_string(column);
+  return "at line " + std::to_string(1 + std::count(read.begin(), read.end(), '\n')) + ", column " +
+         std::to_string(column);
 }
 
 // Checks the text before the library builds its tree, through the library's public event

@@ -203,5 +203,6 @@ HRESULT GuardedCall(Body&& body, OnFailure&& onFailure, HRESULT failure) noexcep
 
 // Without reporting: any exception out of Body answers Failure.
 template <class Body> HRESULT GuardedCall(Body&& body, HRESULT failure) noexcept {
-  return GuardedCall(std::forward<Body>(body), [failure] { return failure; }, failure);
+  return GuardedCall(
+      std::forward<Body>(body), [failure] { return failure; }, failure);
 }
