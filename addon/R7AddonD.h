@@ -129,11 +129,13 @@ protected:
   bool GetInterface(const GUID& iid, void** obj) override;
 
 private:
+  struct TNoReset {
+    void operator()() const {}
+  };
   // Runs Body(add-on) under HostMethod, Reset resetting the out-parameters on a failure;
   // E_UNEXPECTED without an add-on.
-  template <class Body, class Reset = void (*)()>
-  HRESULT Guarded(
-      Body&& body, Reset&& reset = [] {});
+  template <class Body, class Reset = TNoReset>
+  HRESULT Guarded(Body&& body, Reset&& reset = Reset());
 
   TR7AddonFactory* FFactory = nullptr;
 };
