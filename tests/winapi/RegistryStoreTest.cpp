@@ -222,7 +222,8 @@ TEST_F(RegistryStore, AFileWithNamesTheRegistryCannotHoldIsRefusedWhole) {
       {"two keys equal but for case", "[HKEY_LOCAL_MACHINE\\Key]\n[HKEY_LOCAL_MACHINE\\KEY]\n"},
       {"a key and the parent of another, equal but for case",
        "[HKEY_LOCAL_MACHINE\\Key\\Sub]\n[HKEY_LOCAL_MACHINE\\key]\n"},
-      {"two values equal but for case", "[HKEY_LOCAL_MACHINE\\K]\n\"Name\"=\"1\"\n\"NAME\"=\"2\"\n"},
+      {"two values equal but for case",
+       "[HKEY_LOCAL_MACHINE\\K]\n\"Name\"=\"1\"\n\"NAME\"=\"2\"\n"},
       {"one value twice", "[HKEY_LOCAL_MACHINE\\K]\n\"Name\"=\"1\"\n\"Name\"=\"2\"\n"},
       {"two values of a root equal but for case",
        "[HKEY_LOCAL_MACHINE]\n\"v\"=\"1\"\n[HKEY_LOCAL_MACHINE]\n\"V\"=\"2\"\n"},
@@ -238,9 +239,9 @@ TEST_F(RegistryStore, AFileWithNamesTheRegistryCannotHoldIsRefusedWhole) {
     HKEY key = 0;
     EXPECT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, "Unrelated", &key), ERROR_BADDB);
     EXPECT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "L", &key), ERROR_BADDB);
-    EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, "v", 0, REG_SZ,
-                            reinterpret_cast<const BYTE*>("1"), 2),
-              ERROR_BADDB);
+    EXPECT_EQ(
+        RegSetValueEx(HKEY_LOCAL_MACHINE, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2),
+        ERROR_BADDB);
     EXPECT_EQ(FileText(), before);
   }
 }
@@ -250,7 +251,8 @@ TEST_F(RegistryStore, AFileWithNamesTheRegistryCannotHoldIsRefusedWhole) {
 TEST_F(RegistryStore, EveryWriteLeavesAFileThatReadsBackTheSame) {
   {
     std::ofstream out(File, std::ios::binary);
-    out << "[HKEY_LOCAL_MACHINE\\x%25%5D]\n\"a\\b\"=\"%22q%22\"\n[HKEY_LOCAL_MACHINE\\Mixed\\Case]\n";
+    out << "[HKEY_LOCAL_MACHINE\\x%25%5D]\n\"a\\b\"=\"%22q%22\"\n[HKEY_LOCAL_MACHINE\\Mixed\\Case]"
+           "\n";
   }
   SetRegistryFile(File);
   HKEY key = 0;
