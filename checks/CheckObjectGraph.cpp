@@ -603,6 +603,8 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
     StraightBounds(Segment, bounds);
   else
     GSegmentBounds(Segment, bounds);
+  FNaNBox = FNaNBox || std::isnan(bounds.XMin) || std::isnan(bounds.YMin) ||
+            std::isnan(bounds.XMax) || std::isnan(bounds.YMax);
   FEdgeBounds.TRecList::Append(&bounds);
 }
 
@@ -673,17 +675,8 @@ bool TCheckObjectGraph::PairsVouch() const {
   // test cannot prove. The pairs can therefore tell whether the vertices are apart when every
   // vertex is at an edge and no box has a NaN; otherwise the grid decides, first, so that a
   // closed gate spares the pairs.
-  const std::span edges = EdgeSpan();
-  const std::span boxes = EdgeBoxes();
-  std::vector<bool> atEdge(static_cast<size_t>(FVertices.Count()));
-  for (size_t i = 0; i < edges.size(); ++i) {
-    const TDRect& r = boxes[i];
-    if (std::isnan(r.XMin) || std::isnan(r.YMin) || std::isnan(r.XMax) || std::isnan(r.YMax))
-      return false;
-    atEdge[static_cast<size_t>(edges[i].V1)] = true;
-    atEdge[static_cast<size_t>(edges[i].V2)] = true;
-  }
-  return std::find(atEdge.begin(), atEdge.end(), false) == atEdge.end();
+  return !FNaNBox && std::all_of(FVertexEdges.begin(), FVertexEdges.end(),
+                                 [](const TVertexEdges& at) { return at.Count > 0; });
 }
 
 bool TCheckObjectGraph::JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, size_t Budget,

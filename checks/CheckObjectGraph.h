@@ -292,6 +292,8 @@ private:
     int32_t Edge[2] = {-1, -1};
   };
   std::vector<TVertexEdges> FVertexEdges;
+  // Whether the box of some edge has a NaN.
+  bool FNaNBox = false;
   // A ring's segments chain end to start, so the last vertex found is asked for again next.
   TDPoint FLastPoint;
   int32_t FLastVertex = -1;
