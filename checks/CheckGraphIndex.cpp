@@ -483,7 +483,6 @@ const TQuietPairs::TStrip& TQuietPairs::Strip(int32_t Group,
   strip.Corners[1] = strip.At(strip.S1, strip.T0);
   strip.Corners[2] = strip.At(strip.S1, strip.T1);
   strip.Corners[3] = strip.At(strip.S0, strip.T1);
-  strip.HasCone = MakeCone(Members, u, strip.Cone);
   strip.State = 1;
   return strip;
 }
@@ -524,16 +523,32 @@ bool TQuietPairs::QuietSets(int32_t A, std::span<const int32_t> MembersA, int32_
                             std::span<const int32_t> MembersB) const {
   if (!(FSetDistance > 0) || MembersA.empty() || MembersB.empty())
     return false;
+  // Sets that touch have strips that meet: no line of either misses the other.
+  if (ChainsTouch(MembersA, MembersB))
+    return false;
   // Making one strip may move the others: both are taken once both are made.
   if (Strip(A, MembersA).State != 1 || Strip(B, MembersB).State != 1)
     return false;
-  const TStrip& a = FStrips[static_cast<size_t>(A)];
-  const TStrip& b = FStrips[static_cast<size_t>(B)];
-  return LinesMiss(a, b) || LinesMiss(b, a);
+  TStrip& a = FStrips[static_cast<size_t>(A)];
+  TStrip& b = FStrips[static_cast<size_t>(B)];
+  return LinesMiss(a, MembersA, b) || LinesMiss(b, MembersB, a);
 }
 
-bool TQuietPairs::LinesMiss(const TStrip& Lines, const TStrip& Points) const {
-  if (!Lines.HasCone)
+bool TQuietPairs::ChainsTouch(std::span<const int32_t> A, std::span<const int32_t> B) const {
+  auto touch = [this](int32_t i, int32_t j) {
+    const TGConnectBrief& e = FEdges[static_cast<size_t>(i)];
+    const TGConnectBrief& f = FEdges[static_cast<size_t>(j)];
+    return e.V1 == f.V1 || e.V1 == f.V2 || e.V2 == f.V1 || e.V2 == f.V2;
+  };
+  return touch(A.front(), B.front()) || touch(A.front(), B.back()) || touch(A.back(), B.front()) ||
+         touch(A.back(), B.back());
+}
+
+bool TQuietPairs::LinesMiss(TStrip& Lines, std::span<const int32_t> Members,
+                            const TStrip& Points) const {
+  if (Lines.ConeState == 0)
+    Lines.ConeState = MakeCone(Members, Lines.U, Lines.Cone) ? 1 : 2;
+  if (Lines.ConeState != 1)
     return false;
   // The points' strip grown by the distance, a little more for the axes being unit vectors only
   // up to rounding.

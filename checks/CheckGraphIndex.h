@@ -337,8 +337,9 @@ private:
 
   struct TStrip {
     uint8_t State = 0; // 0 not made yet, 1 made, 2 not possible
-    // Whether every member runs, one way or the other, between the directions Cone.
-    bool HasCone = false;
+    // 0 not made yet, 1 every member runs, one way or the other, between the directions Cone,
+    // 2 no such directions were found.
+    uint8_t ConeState = 0;
     TDPoint Cone[2];
     // The strip Origin + s U + t V, s in [S0, S1] and t in [T0, T1], holding every member's
     // ends; its corners counterclockwise from (S0, T0).
@@ -353,6 +354,9 @@ private:
   const TStrip& Strip(int32_t Group, std::span<const int32_t> Members) const;
   bool MakeCone(std::span<const int32_t> Members, const TDPoint& U, TDPoint (&Cone)[2]) const;
   // Whether the line of every member of Lines misses Points' strip grown by the set distance.
-  bool LinesMiss(const TStrip& Lines, const TStrip& Points) const;
+  bool LinesMiss(TStrip& Lines, std::span<const int32_t> Members, const TStrip& Points) const;
+  // Whether an edge of one set shares an end with an edge of the other, looked for among the
+  // first and last members only: the edges of a chain come in order.
+  bool ChainsTouch(std::span<const int32_t> A, std::span<const int32_t> B) const;
   mutable std::vector<TStrip> FStrips;
 };
