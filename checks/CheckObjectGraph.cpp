@@ -278,6 +278,12 @@ TGComplexCheckEnumerater::TGComplexCheckEnumerater(const TContour& Contour, TLis
                                                    double NearDistance, int32_t MaxErrors)
     : FContour(Contour), FErrors(Errors), FNearDistance(NearDistance), FMaxErrors(MaxErrors) {}
 
+bool TGComplexCheckEnumerater::Next(const TComplexCommand& Command, TGSegment& Segment) {
+  const bool made = ProcessCommand(Command, Segment);
+  ++FIndex;
+  return made;
+}
+
 bool TGComplexCheckEnumerater::Next(TGSegment& Segment) {
   while (FIndex < FContour.Count()) {
     TComplexCommand command;
@@ -429,16 +435,32 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
   FVertexIndex.Reserve(FVertices.Count() + count);
   FVertexEdges.reserve(FVertexEdges.size() + static_cast<size_t>(count));
 
+  // The vertex look-ups of a long contour wait for memory: each command is read, and the slot of
+  // its point asked for, a few commands ahead of the walk.
+  struct TAhead {
+    TComplexCommand Command;
+    uint32_t Hash;
+  };
+  std::array<TAhead, VertexLookahead> ahead;
+  auto read = [&](int32_t i) {
+    TAhead& a = ahead[static_cast<size_t>(i % VertexLookahead)];
+    Contour.GetCommand(i, a.Command);
+    a.Hash = DPointHash(a.Command.Point);
+    FVertexIndex.Prefetch(a.Hash);
+  };
+  for (int32_t i = 0; i < std::min(count, VertexLookahead); ++i)
+    read(i);
   TGComplexCheckEnumerater walk(Contour, FErrors, FNearDistance, FMaxErrors);
   TGSegment segment;
-  TComplexCommand ahead;
-  while (walk.Next(segment)) {
-    // The vertex look-ups of a long contour wait for memory; ask for their slots early.
-    if (walk.Index() + VertexLookahead < count) {
-      Contour.GetCommand(walk.Index() + VertexLookahead, ahead);
-      FVertexIndex.Prefetch(DPointHash(ahead.Point));
-    }
-    AddEdge(segment);
+  for (int32_t i = 0; i < count; ++i) {
+    const TAhead current = ahead[static_cast<size_t>(i % VertexLookahead)];
+    if (i + VertexLookahead < count)
+      read(i + VertexLookahead);
+    if (!walk.Next(current.Command, segment))
+      continue;
+    // A line or an arc ends at its own point, whose hash is known.
+    const bool toPoint = current.Command.Kind == ckLineTo || current.Command.Kind == ckArcTo;
+    AddEdge(segment, toPoint ? current.Hash : DPointHash(segment.B));
   }
   FPointCount = walk.PointCount();
 
@@ -511,7 +533,12 @@ void TCheckObjectGraph::CheckDifferentSegments(const TContour& Contour) {
 int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P) {
   if (FLastVertex >= 0 && CompareDPoints(P, FLastPoint) == 0)
     return FLastVertex;
-  const uint32_t hash = DPointHash(P);
+  return VertexIndex(P, DPointHash(P));
+}
+
+int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P, uint32_t hash) {
+  if (FLastVertex >= 0 && CompareDPoints(P, FLastPoint) == 0)
+    return FLastVertex;
   int32_t index = -1;
   FVertexIndex.Find(hash, [&](int32_t i) {
     if (CompareDPoints(P, *static_cast<const TDPoint*>(FVertices.TRecList::GetItem(i))) != 0)
@@ -569,10 +596,14 @@ bool TCheckObjectGraph::HasEdge(const TGConnectBrief& Brief, const TGConnectBrie
 }
 
 void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
+  AddEdge(Segment, DPointHash(Segment.B));
+}
+
+void TCheckObjectGraph::AddEdge(const TGSegment& Segment, uint32_t HashB) {
   const int32_t known = FVertices.Count();
   TGConnectBrief brief;
   brief.V1 = VertexIndex(Segment.A);
-  brief.V2 = VertexIndex(Segment.B);
+  brief.V2 = VertexIndex(Segment.B, HashB);
   brief.Kind = Segment.Kind;
   if (Segment.Kind == 1)
     brief.Bulge = Segment.Bulge;

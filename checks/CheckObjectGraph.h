@@ -171,6 +171,8 @@ public:
   // The next segment; false when the commands are used up. Fields of Segment that a command
   // does not set keep what they held.
   bool Next(TGSegment& Segment);
+  // One step of Next for the command at Index, read by the caller: whether it made a segment.
+  bool Next(const TComplexCommand& Command, TGSegment& Segment);
   bool ProcessCommand(const TComplexCommand& Command, TGSegment& Segment);
 
   int32_t Index() const { return FIndex; }
@@ -231,6 +233,9 @@ public:
 
 private:
   void CheckContour(const TContour& Contour, const TR7Style& Style);
+  // VertexIndex and AddEdge with the hash of the point and of the segment's end known.
+  int32_t VertexIndex(const TDPoint& P, uint32_t Hash);
+  void AddEdge(const TGSegment& Segment, uint32_t HashB);
   void CheckOneCommand(const TContour& Contour, const TR7Style& Style);
   void CheckDifferentSegments(const TContour& Contour);
   int32_t FindEdge(const TGConnectBrief& Brief) const;
