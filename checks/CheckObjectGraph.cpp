@@ -197,6 +197,11 @@ void StraightBounds(const TGSegment& segment, TDRect& bounds) {
     std::swap(bounds.YMin, bounds.YMax);
 }
 
+// DPointsEqual, inline for the walk.
+bool SamePoints(const TDPoint& a, const TDPoint& b) {
+  return a.X == b.X && a.Y == b.Y;
+}
+
 bool IsCloseKind(TCommandKind kind) {
   return kind == ckCloseBy || kind == ckArcCloseBy;
 }
@@ -349,7 +354,7 @@ bool TGComplexCheckEnumerater::ProcessCommand(const TComplexCommand& Command, TG
   }
   Segment.A = FPrevPoint;
 
-  if (DPointsEqual(Segment.A, Segment.B)) {
+  if (SamePoints(Segment.A, Segment.B)) {
     if (CheckOptions.SamePoints) {
       TGCheckingError& error = AddError(FErrors, FMaxErrors, ekSamePoints);
       error.SetPoint(FPrevPoint);
