@@ -2,7 +2,8 @@
 // while it gives, error for error, the answers of the plain lists it is specified with: exact
 // look-ups by hashing, the near-vertices test on a grid, the pairs of edges whose boxes meet from
 // a static R-tree, and a proof that spares the intersection routine the pairs of straight edges
-// that can neither cross nor make it raise.
+// that can neither cross nor make it raise, given for whole nodes of the tree where it can be, so
+// that rings of long, nearly parallel edges do not cost the square of their boxes' overlaps.
 #pragma once
 
 #include "Libraries/DiZor/Geomet.h"
@@ -264,7 +265,8 @@ private:
 // At that distance every test of the straight intersection clears its tolerance with room for
 // rounding: end pairs and feet are farther than Tol, and the crossing parameter lies beyond the
 // tolerance band. The side tests themselves run in double against twice the distance, far above
-// their own rounding. Any pair not proven goes to the intersection routine.
+// their own rounding. Any pair not proven goes to the intersection routine. Groups and sets prove
+// the first case for many pairs at once, on strips that hold their members' ends.
 class TQuietPairs {
 public:
   // Edge i runs from Vertices[Edges[i].V1] to Vertices[Edges[i].V2]; both lists must outlive the
