@@ -131,8 +131,8 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   TBitmapData data;
   data.Width = width < 0 ? 0 : width;
   data.Height = height < 0 ? 0 : height;
-  data.BitCount = FHandle != 0 ? old.BitCount : 24;
-  data.Palette = FHandle != 0 ? old.Palette : std::vector<COLORREF>{};
+  data.BitCount = FHandle != 0 ? old.BitCount : FEmptyBitCount;
+  data.Palette = FHandle != 0 ? old.Palette : StandardPalette(FEmptyBitCount);
   data.Pixels.assign(static_cast<size_t>(data.Width) * data.Height, RGB(255, 255, 255));
   for (int32_t y = 0; y < data.Height && y < old.Height; ++y)
     for (int32_t x = 0; x < data.Width && x < old.Width; ++x)
@@ -162,8 +162,10 @@ void TBitmap::SetPixelFormat(TPixelFormat value) {
   TBitmapData data = Data();
   data.BitCount = BitCountOf(value);
   data.Palette = StandardPalette(data.BitCount);
-  if (data.Width == 0 || data.Height == 0)
-    return;      // an empty bitmap takes its format with its first size
+  if (data.Width == 0 || data.Height == 0) {
+    FEmptyBitCount = data.BitCount; // taken with the first size
+    return;
+  }
   SetData(data); // pixels move to their nearest palette colours
 }
 

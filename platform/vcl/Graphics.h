@@ -182,6 +182,8 @@ public:
 
 private:
   HBITMAP FHandle = 0;
+  // The depth an empty bitmap takes with its first size.
+  uint16_t FEmptyBitCount = 24;
 };
 
 class EFOpenError : public EStreamError {
