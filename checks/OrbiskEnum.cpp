@@ -84,8 +84,7 @@ void TOrbiskEnum::AddError(TGCheckingError* Error) {
   // The node owns the error from the moment it is made; until then this does.
   std::unique_ptr<TGCheckingError> owned(Error);
   const TGCheckingErrorKind kind = Error->Kind();
-  TTreeNode* node =
-      AddErrorNode(Error, GetCheckingErrorKindInfo(kind).Text, ErrorKindIcon(kind));
+  TTreeNode* node = AddErrorNode(Error, GetCheckingErrorKindInfo(kind).Text, ErrorKindIcon(kind));
   owned.release();
   TTreeNodes* items = FTreeView->Items();
   if (kind == ekNearPoints) {

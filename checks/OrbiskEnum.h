@@ -21,7 +21,7 @@ class TIdClass : public TObject {
 public:
   // The id is cut to its first 15 characters.
   explicit TIdClass(const TR7ID& Id) : FId(Id) {}
-  explicit TIdClass(const AnsiString& Id) : FId(Id) {}
+  explicit TIdClass(const AnsiString& Id) : FId(TR7ID::From(Id)) {}
 
   const TR7ID& Id() const { return FId; }
 
