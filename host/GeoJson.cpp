@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 using ordered_json = nlohmann::ordered_json;
+using namespace std::string_view_literals;
 
 struct TGeoJsonSource {
   std::string Text;
@@ -82,10 +83,10 @@ public:
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
-      if (name == "type") {
+      if (name == "type"sv) {
         type = ReadType();
         haveType = true;
-      } else if ((name == "coordinates" || name == "geometries") && !haveType) {
+      } else if ((name == "coordinates" || name == "geometries"sv) && !haveType) {
         (name == "coordinates" ? haveCoordinates : haveGeometries) = true;
         deferredPointer = R.Pointer();
         deferred = R.ValueStart();
@@ -279,12 +280,12 @@ TReadFeature ReadFeature(TJsonReader& R, size_t index) {
   R.BeginObject();
   std::string member;
   while (R.NextMember(member)) {
-    if (member == "type") {
+    if (member == "type"sv) {
       if (R.Peek() == TJsonType::String)
         isFeature = R.ReadString() == "Feature";
       else
         R.SkipValue();
-    } else if (member == "id") {
+    } else if (member == "id"sv) {
       const size_t begin = R.ValueStart();
       const TJsonType type = R.Peek();
       std::string text;
@@ -302,7 +303,7 @@ TReadFeature ReadFeature(TJsonReader& R, size_t index) {
       feature.Fits = feature.Fits && ExactCp1251(text, feature.Id) && !feature.Id.empty() &&
                      feature.Id.size() <= IdWidth;
       name = FeatureName(index, feature.SourceId);
-    } else if (member == "geometry") {
+    } else if (member == "geometry"sv) {
       // A feature without a geometry member is read as one whose geometry is null.
       TGeometryReader(R, name).Read(feature.Shapes);
     } else {
@@ -355,11 +356,11 @@ TGeoJsonProject ReadCollection(std::string text, const std::string& layerName,
   R.BeginObject();
   std::string member;
   while (R.NextMember(member)) {
-    if (member == "type") {
+    if (member == "type"sv) {
       isCollection = R.Peek() == TJsonType::String && R.ReadString() == "FeatureCollection";
       if (!isCollection)
         R.Refuse(NotACollection);
-    } else if (member == "features") {
+    } else if (member == "features"sv) {
       haveFeatures = true;
       source->FeaturesBegin = R.ValueStart();
       if (R.Peek() != TJsonType::Array)

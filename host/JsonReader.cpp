@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -49,14 +48,19 @@ std::string TextPlace(std::string_view text, size_t offset) {
 }
 
 std::string ReadTextFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file)
     throw EProjectFile(Cp1251(path) + ": cannot be opened");
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad())
+  const std::streamoff size = file.tellg();
+  std::string text;
+  if (size > 0) {
+    text.resize(static_cast<size_t>(size));
+    file.seekg(0);
+    file.read(text.data(), size);
+  }
+  if (size < 0 || file.bad() || file.gcount() != size)
     throw EProjectFile(Cp1251(path) + ": cannot be read");
-  return text.str();
+  return text;
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
@@ -93,8 +97,8 @@ std::string TJsonReader::Pointer() const {
   std::string pointer = FBasePointer;
   for (size_t i = 0; i < FDepth; ++i) {
     const TLevel& level = FLevels[i];
-    pointer +=
-        "/" + (level.IsObject ? PointerToken(Cp1251(level.Key)) : std::to_string(level.Index));
+    pointer += "/" + (level.IsObject ? PointerToken(Cp1251(KeyAt(level.KeyOffset)))
+                                     : std::to_string(level.Index));
   }
   return pointer;
 }
@@ -125,6 +129,13 @@ std::string TJsonReader::PointerOf(size_t offset) const {
 void TJsonReader::RefuseAt(size_t offset, const std::string& problem) const {
   const std::string pointer = PointerOf(offset);
   throw EProjectFile(FPrefix + (pointer.empty() ? std::string("/") : pointer) + ": " + problem);
+}
+
+std::string TJsonReader::KeyAt(size_t offset) const {
+  TJsonReader again(FText, FPrefix, offset);
+  std::string key;
+  again.ScanString(&key);
+  return key;
 }
 
 void TJsonReader::SkipSpace() {
@@ -189,6 +200,11 @@ bool TJsonReader::ReadBoolean() {
   return value;
 }
 
+void TJsonReader::NumberError(size_t at) const {
+  SyntaxError(at, at < FText.size() ? "unexpected " + Describe(FText[at]) + " in a number"
+                                    : "unexpected end of text in a number");
+}
+
 TJsonNumber TJsonReader::ReadNumber() {
   if (Peek() != TJsonType::Number)
     Refuse("must be a number");
@@ -197,11 +213,10 @@ TJsonNumber TJsonReader::ReadNumber() {
   const size_t size = FText.size();
   auto digits = [&]() {
     const size_t first = at;
-    while (at < size && IsDigit(FText[at]))
+    while (at < size && static_cast<unsigned char>(FText[at] - '0') < 10)
       ++at;
     if (at == first)
-      SyntaxError(at, at < size ? "unexpected " + Describe(FText[at]) + " in a number"
-                                : "unexpected end of text in a number");
+      NumberError(at);
   };
   if (FText[at] == '-')
     ++at;
@@ -450,6 +465,7 @@ bool TJsonReader::NextMember(std::string& name) {
     SyntaxError(FPos, FPos < FText.size() ? "unexpected " + Describe(c) + "; expected a member name"
                                           : "unexpected end of text; expected a member name");
   level.First = false;
+  level.KeyOffset = FPos;
   name.clear();
   ScanString(&name);
   SkipSpace();
@@ -457,7 +473,6 @@ bool TJsonReader::NextMember(std::string& name) {
     SyntaxError(FPos, FPos < FText.size() ? "unexpected " + Describe(FText[FPos]) + "; expected ':'"
                                           : "unexpected end of text; expected ':'");
   ++FPos;
-  level.Key = name;
   bool repeated;
   if (level.KeyCount < FewKeys) {
     repeated = std::find(level.Keys.begin(), level.Keys.begin() + level.KeyCount, name) !=

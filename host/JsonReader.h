@@ -91,7 +91,8 @@ private:
     bool IsObject = false;
     bool First = true;
     int64_t Index = -1;
-    std::string Key;
+    // Where the current member's name begins; decoded again only for a pointer.
+    size_t KeyOffset = 0;
     // The names seen so far, for the repeated-member test: Keys[0..KeyCount), and KeySet
     // besides once there are many.
     std::vector<std::string> Keys;
@@ -104,9 +105,11 @@ private:
   void Enter(bool isObject);
   void Leave();
   void ScanString(std::string* out);
+  std::string KeyAt(size_t offset) const;
   void AppendCodePoint(uint32_t cp, std::string& out) const;
   uint32_t ReadHex4(size_t at) const;
   void Literal(std::string_view word);
+  [[noreturn]] void NumberError(size_t at) const;
 
   std::string_view FText;
   std::string FPrefix;

@@ -19,6 +19,7 @@ namespace {
 
 using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
+using namespace std::string_view_literals;
 
 constexpr int32_t IdWidth = 15;
 constexpr int32_t MapNameWidth = sizeof(TR7MapInfo::Name) - 1;
@@ -53,24 +54,24 @@ public:
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
-      if (name == "styles") {
+      if (name == "styles"sv) {
         ForEach([&] { project.Styles.push_back(ReadStyle()); });
-      } else if (name == "maps") {
+      } else if (name == "maps"sv) {
         ForEach([&] { project.Maps.push_back(ReadMap(project)); });
-      } else if (name == "currentMap") {
+      } else if (name == "currentMap"sv) {
         currentMapPlace = R.ValueStart();
         project.CurrentMap = ReadText();
         haveCurrentMap = true;
-      } else if (name == "currentLayer") {
+      } else if (name == "currentLayer"sv) {
         currentLayerPlace = R.ValueStart();
         project.CurrentLayer = ReadText();
         haveCurrentLayer = true;
-      } else if (name == "selection") {
+      } else if (name == "selection"sv) {
         ForEach([&] {
           const size_t place = R.ValueStart();
           selection.emplace_back(ReadText(), place);
         });
-      } else if (name == "visibleRect") {
+      } else if (name == "visibleRect"sv) {
         project.VisibleRect = ReadRect();
       } else {
         UnknownMember(name);
@@ -127,7 +128,10 @@ private:
   AnsiString ReadText() {
     if (R.Peek() != TJsonType::String)
       R.Refuse("must be a string");
-    const std::string utf8 = R.ReadString();
+    std::string utf8 = R.ReadString();
+    // ASCII is the same in both.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; }))
+      return utf8;
     AnsiString text = Cp1251(utf8);
     if (Cp1251ToUtf8(text) != utf8)
       R.Refuse("holds a character that code page 1251 lacks");
@@ -227,17 +231,17 @@ private:
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
-      if (name == "id") {
+      if (name == "id"sv) {
         style.Id = ReadId("style", FStyleIds);
         id = true;
-      } else if (name == "flags") {
+      } else if (name == "flags"sv) {
         style.Flags = ReadInt32();
         flags = true;
-      } else if (name == "minVertices") {
+      } else if (name == "minVertices"sv) {
         style.MinVertices = ReadInt32();
-      } else if (name == "maxVertices") {
+      } else if (name == "maxVertices"sv) {
         style.MaxVertices = ReadInt32();
-      } else if (name == "elements") {
+      } else if (name == "elements"sv) {
         ForEach([&] { style.Elements.push_back(ReadElement()); });
       } else {
         UnknownMember(name);
@@ -254,10 +258,10 @@ private:
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
-      if (name == "field84") {
+      if (name == "field84"sv) {
         element.Field84 = ReadInt32();
         field84 = true;
-      } else if (name == "field88") {
+      } else if (name == "field88"sv) {
         element.Field88 = ReadInt32();
         field88 = true;
       } else {
@@ -275,12 +279,12 @@ private:
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
-      if (name == "id") {
+      if (name == "id"sv) {
         map.Id = ReadId("map", FMapIds);
         id = true;
-      } else if (name == "name") {
+      } else if (name == "name"sv) {
         map.Name = ReadName(MapNameWidth);
-      } else if (name == "layers") {
+      } else if (name == "layers"sv) {
         ForEach([&] { map.Layers.push_back(ReadLayer(project)); });
       } else {
         UnknownMember(name);
@@ -297,12 +301,12 @@ private:
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
-      if (name == "id") {
+      if (name == "id"sv) {
         layer.Id = ReadId("layer", FLayerIds);
         id = true;
-      } else if (name == "name") {
+      } else if (name == "name"sv) {
         layer.Name = ReadName(LayerNameWidth);
-      } else if (name == "objects") {
+      } else if (name == "objects"sv) {
         ForEach([&] { objects.push_back(ReadObject()); });
       } else {
         UnknownMember(name);
@@ -324,10 +328,10 @@ private:
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
-      if (name == "id") {
+      if (name == "id"sv) {
         object.Id = ReadId("object", FObjectIds);
         id = true;
-      } else if (name == "shapes") {
+      } else if (name == "shapes"sv) {
         ForEach([&] { object.Shapes.push_back(ReadShape()); });
       } else {
         UnknownMember(name);
@@ -343,14 +347,17 @@ private:
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
-      if (name == "style") {
+      if (name == "style"sv) {
         const size_t stylePlace = R.ValueStart();
         shape.StyleId = ReadText();
         style = true;
         if (!FStyleIds.contains(shape.StyleId))
           FStyleUses.push_back({shape.StyleId, stylePlace});
-      } else if (name == "commands") {
-        ForEach([&] { shape.Commands.push_back(ReadCommand()); });
+      } else if (name == "commands"sv) {
+        // Gathered in a list kept for the next shape, so each shape allocates once.
+        FCommands.clear();
+        ForEach([&] { FCommands.push_back(ReadCommand()); });
+        shape.Commands.assign(FCommands.begin(), FCommands.end());
       } else {
         UnknownMember(name);
       }
@@ -372,7 +379,7 @@ private:
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
-      if (name == "kind") {
+      if (name == "kind"sv) {
         haveKind = true;
         kindPlace = R.ValueStart();
         kindIsText = R.Peek() == TJsonType::String;
@@ -380,12 +387,12 @@ private:
           kindName = R.ReadString();
         else
           R.SkipValue();
-      } else if (name == "at") {
+      } else if (name == "at"sv) {
         haveAt = true;
         atPlace = R.ValueStart();
         // Whether a point belongs here at all is decided by the kind.
         atProblem = ReadNumbers(2, at, "a point is an array of two numbers [x, y]");
-      } else if (name == "bulge") {
+      } else if (name == "bulge"sv) {
         haveBulge = true;
         bulgePlace = R.ValueStart();
         bulgeIsNumber = R.Peek() == TJsonType::Number;
@@ -430,6 +437,7 @@ private:
   }
 
   TJsonReader& R;
+  std::vector<TCommandData> FCommands;
   TIdPlaces FStyleIds, FMapIds, FLayerIds, FObjectIds;
   std::vector<TStyleUse> FStyleUses;
 };

@@ -1,0 +1,166 @@
+#include "platform/winapi/Input.h"
+
+#include "platform/winapi/Resources.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+struct TCursor {
+  POINT HotSpot;
+  TBitmapData Picture;
+  TBitmapData Mask;
+  bool System = false;
+};
+
+// System cursors get the handles 1 to kSystemCursorCount in the order of kSystemCursors; module
+// cursors count on from there and are never reused.
+constexpr const char* kSystemCursors[] = {IDC_ARROW,   IDC_IBEAM, IDC_WAIT, IDC_CROSS,
+                                          IDC_SIZEALL, IDC_NO,    IDC_HAND};
+
+struct TInputState {
+  POINT CursorPos;
+  std::map<HCURSOR, TCursor> Cursors;
+  HCURSOR LastHandle = 0;
+  HCURSOR Shown = 0;
+};
+
+// A plain 32 x 32 picture for a system cursor: a frame, the hot spot in the middle.
+TCursor SystemCursor() {
+  TCursor cursor;
+  cursor.HotSpot = POINT{16, 16};
+  cursor.System = true;
+  for (TBitmapData* data : {&cursor.Picture, &cursor.Mask}) {
+    data->Width = data->Height = 32;
+    data->BitCount = 1;
+    data->Palette = {RGB(0, 0, 0), RGB(255, 255, 255)};
+    data->Pixels.assign(32 * 32, RGB(0, 0, 0));
+  }
+  return cursor;
+}
+
+TInputState& State() {
+  static TInputState state = [] {
+    TInputState s;
+    for (size_t i = 0; i < std::size(kSystemCursors); ++i)
+      s.Cursors[++s.LastHandle] = SystemCursor();
+    s.Shown = 1;
+    return s;
+  }();
+  return state;
+}
+
+uint32_t ReadU32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+bool ReadCursorResource(const uint8_t* bytes, size_t size, TCursor& cursor) {
+  constexpr size_t kHead = 8;
+  if (bytes == nullptr || size < kHead)
+    return false;
+  cursor.HotSpot = POINT{bytes[0] | (bytes[1] << 8), bytes[2] | (bytes[3] << 8)};
+  const size_t pictureSize = ReadU32(bytes + 4);
+  if (pictureSize > size - kHead)
+    return false;
+  return ReadPackedDib(bytes + kHead, pictureSize, cursor.Picture) &&
+         ReadPackedDib(bytes + kHead + pictureSize, size - kHead - pictureSize, cursor.Mask);
+}
+
+} // namespace
+
+BOOL GetCursorPos(POINT* point) {
+  if (point == nullptr)
+    return FALSE;
+  *point = State().CursorPos;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  State().CursorPos = POINT{x, y};
+  return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+  case SM_CXSCREEN:
+    return 1024;
+  case SM_CYSCREEN:
+    return 768;
+  case SM_CXCURSOR:
+  case SM_CYCURSOR:
+    return 32;
+  default:
+    return 0;
+  }
+}
+
+HCURSOR LoadCursor(HMODULE module, const char* name) {
+  if (name == nullptr)
+    return 0;
+  auto& state = State();
+  if (module == nullptr) {
+    for (size_t i = 0; i < std::size(kSystemCursors); ++i)
+      if (std::strcmp(kSystemCursors[i], name) == 0)
+        return static_cast<HCURSOR>(i + 1);
+    return 0;
+  }
+  HRSRC resource = FindResource(module, name, RT_CURSOR);
+  TCursor cursor;
+  if (resource == nullptr ||
+      !ReadCursorResource(static_cast<const uint8_t*>(LoadResource(module, resource)),
+                          SizeofResource(module, resource), cursor))
+    return 0;
+  const HCURSOR handle = ++state.LastHandle;
+  state.Cursors[handle] = std::move(cursor);
+  return handle;
+}
+
+BOOL DestroyCursor(HCURSOR cursor) {
+  auto& cursors = State().Cursors;
+  auto it = cursors.find(cursor);
+  if (it == cursors.end() || it->second.System)
+    return FALSE;
+  cursors.erase(it);
+  return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  auto& state = State();
+  const HCURSOR previous = state.Shown;
+  state.Shown = cursor;
+  return previous;
+}
+
+HCURSOR GetCursor() {
+  return State().Shown;
+}
+
+BOOL GetIconInfo(HCURSOR cursor, ICONINFO* info) {
+  auto& cursors = State().Cursors;
+  auto it = cursors.find(cursor);
+  if (it == cursors.end() || info == nullptr)
+    return FALSE;
+  info->fIcon = FALSE;
+  info->xHotspot = static_cast<DWORD>(it->second.HotSpot.x);
+  info->yHotspot = static_cast<DWORD>(it->second.HotSpot.y);
+  info->hbmColor = CreateBitmapFromData(it->second.Picture);
+  info->hbmMask = CreateBitmapFromData(it->second.Mask);
+  return TRUE;
+}
+
+std::vector<uint8_t> WriteCursorResource(POINT hotSpot, const TBitmapData& picture,
+                                         const TBitmapData& mask) {
+  const std::vector<uint8_t> pictureBytes = WritePackedDib(picture);
+  const std::vector<uint8_t> maskBytes = WritePackedDib(mask);
+  const auto size = static_cast<uint32_t>(pictureBytes.size());
+  std::vector<uint8_t> out = {
+      static_cast<uint8_t>(hotSpot.x),  static_cast<uint8_t>(hotSpot.x >> 8),
+      static_cast<uint8_t>(hotSpot.y),  static_cast<uint8_t>(hotSpot.y >> 8),
+      static_cast<uint8_t>(size),       static_cast<uint8_t>(size >> 8),
+      static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
+  out.insert(out.end(), pictureBytes.begin(), pictureBytes.end());
+  out.insert(out.end(), maskBytes.begin(), maskBytes.end());
+  return out;
+}

@@ -1,0 +1,223 @@
+#include "platform/vcl/ComCtrls.h"
+#include "tests/RaisedMessage.h"
+#include "tests/vcl/FormsScope.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TreeView : public testing::Test {
+protected:
+  TreeView() {
+    Tree.SetBounds(0, 0, 200, 100);
+    Tree.OnDeletion = [this](TObject*, TTreeNode* node) { Log.push_back("del " + node->Text()); };
+    Tree.OnChange = [this](TObject*, TTreeNode* node) {
+      Log.push_back("change " + (node ? node->Text() : std::string("nil")));
+    };
+  }
+
+  TTreeNode* Add(TTreeNode* parent, const char* text) {
+    return Tree.Items()->AddChild(parent, text);
+  }
+
+  TFormsScope Scope;
+  std::vector<std::string> Log; // outlives the tree, whose destruction still logs
+  TTreeView Tree{nullptr};
+};
+
+TEST_F(TreeView, NodesKeepTheirPlaceCountsAndIndexOrder) {
+  TTreeNode* a = Add(nullptr, "a");
+  TTreeNode* a1 = Add(a, "a1");
+  TTreeNode* b = Add(nullptr, "b");
+  TTreeNode* a0 = Tree.Items()->AddChildObjectFirst(a, "a0", nullptr);
+  TTreeNode* a2 = Tree.Items()->AddChildObject(a, "a2", &Tree);
+  TTreeNode* before = Tree.Items()->InsertObject(b, "before b", nullptr);
+  EXPECT_EQ(Tree.Items()->Count(), 6);
+  EXPECT_EQ(a->Count(), 3);
+  EXPECT_EQ(a2->Data(), &Tree);
+  std::vector<std::string> order;
+  for (int i = 0; i < Tree.Items()->Count(); ++i)
+    order.push_back(Tree.Items()->Item(i)->Text());
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "a0", "a1", "a2", "before b", "b"}));
+  EXPECT_EQ(Tree.Items()->Item(2), a1); // walking back starts again from the first node
+  EXPECT_EQ(Tree.Items()->Item(6), nullptr);
+  EXPECT_EQ(a1->Index(), 1);
+  EXPECT_EQ(a1->Level(), 1);
+  EXPECT_EQ(a2->AbsoluteIndex(), 3);
+  EXPECT_EQ(a->Item(0), a0);
+  EXPECT_EQ(before->GetNextSibling(), b);
+  EXPECT_TRUE(a1->HasAsParent(a));
+  EXPECT_FALSE(a->HasAsParent(a1));
+}
+
+TEST_F(TreeView, DeletingANodeDeletesItsChildrenFirst) {
+  TTreeNode* a = Add(nullptr, "a");
+  TTreeNode* a1 = Add(a, "a1");
+  Add(a1, "a11");
+  Add(a, "a2");
+  Add(nullptr, "b");
+  a->Delete();
+  EXPECT_EQ(Log, (std::vector<std::string>{"del a11", "del a1", "del a2", "del a"}));
+  EXPECT_EQ(Tree.Items()->Count(), 1);
+  EXPECT_EQ(Tree.Items()->GetFirstNode()->Text(), "b");
+}
+
+struct TSelectionCase {
+  const char* Name;
+  const char* Selected;
+  const char* Deleted;
+  const char* After; // "" for none
+};
+
+class TreeViewSelection : public TreeView, public testing::WithParamInterface<TSelectionCase> {};
+
+// a (a1 (a11), a2, a3), b
+TEST_P(TreeViewSelection, MovesOffADeletedSubtree) {
+  std::map<std::string, TTreeNode*> nodes;
+  nodes["a"] = Add(nullptr, "a");
+  nodes["a1"] = Add(nodes["a"], "a1");
+  nodes["a11"] = Add(nodes["a1"], "a11");
+  nodes["a2"] = Add(nodes["a"], "a2");
+  nodes["a3"] = Add(nodes["a"], "a3");
+  nodes["b"] = Add(nullptr, "b");
+  Tree.SetSelected(nodes[GetParam().Selected]);
+  Log.clear();
+  nodes[GetParam().Deleted]->Delete();
+  TTreeNode* after = Tree.Selected();
+  EXPECT_EQ(after ? after->Text() : "", GetParam().After);
+  if (*GetParam().After != '\0' && after != nodes[GetParam().Selected]) {
+    EXPECT_EQ(Log.front(), std::string("change ") + GetParam().After); // before the deletions
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeViewSelection,
+                         testing::Values(TSelectionCase{"NextSibling", "a2", "a2", "a3"},
+                                         TSelectionCase{"ParentOfTheLast", "a3", "a3", "a"},
+                                         TSelectionCase{"InsideTheSubtree", "a11", "a1", "a2"},
+                                         TSelectionCase{"PreviousRoot", "b", "b", "a"},
+                                         TSelectionCase{"Elsewhere", "b", "a1", "b"}),
+                         [](const auto& info) { return info.param.Name; });
+
+TEST_F(TreeView, DeletingTheChildrenOneByOneMovesTheSelectionToTheParent) {
+  TTreeNode* a = Add(nullptr, "a");
+  for (const char* text : {"1", "2", "3"})
+    Add(a, text);
+  Tree.SetSelected(a->GetFirstChild());
+  a->DeleteChildren();
+  EXPECT_EQ(Tree.Selected(), a);
+}
+
+TEST_F(TreeView, ClearingClearsTheSelectionThenDeletesEveryNode) {
+  TTreeNode* a = Add(nullptr, "a");
+  Add(a, "a1");
+  Add(nullptr, "b");
+  Tree.SetSelected(a);
+  Log.clear();
+  Tree.Items()->Clear();
+  EXPECT_EQ(Log, (std::vector<std::string>{"change nil", "del a1", "del a", "del b"}));
+  EXPECT_EQ(Tree.Items()->Count(), 0);
+  EXPECT_EQ(Tree.Selected(), nullptr);
+}
+
+TEST_F(TreeView, AFailingDeletionHandlerStillDeletesTheWholeSubtree) {
+  TTreeNode* a = Add(nullptr, "a");
+  Add(a, "a1");
+  Add(a, "a2");
+  Tree.OnDeletion = [this](TObject*, TTreeNode* node) {
+    Log.push_back(node->Text());
+    if (node->Text() != "a2")
+      throw Exception("cannot delete " + node->Text());
+  };
+  EXPECT_EQ(MessageOf<Exception>([&] { a->Delete(); }), "cannot delete a1");
+  EXPECT_EQ(Log, (std::vector<std::string>{"a1", "a2", "a"}));
+  EXPECT_EQ(Tree.Items()->Count(), 0);
+}
+
+TEST_F(TreeView, DeepTreesAreDeletedWithoutRecursion) {
+  TTreeNode* node = nullptr;
+  for (int i = 0; i < 200000; ++i)
+    node = Tree.Items()->AddChild(node, "");
+  Tree.OnDeletion = nullptr;
+  Tree.Items()->Clear();
+  EXPECT_EQ(Tree.Items()->Count(), 0);
+}
+
+TEST_F(TreeView, HitTestsFollowTheRowLayout) {
+  TImageList images(nullptr);
+  TImageList states(nullptr);
+  Tree.SetImages(&images);
+  Tree.SetStateImages(&states);
+  TTreeNode* a = Add(nullptr, "a");
+  TTreeNode* a1 = Add(a, "abc");
+  a1->SetStateIndex(1);
+  a->Expand(false);
+  // Row 0, level 0: the button column [0, 19). Row 1, level 1: indent [0, 38), state [38, 54), icon
+  // [54, 70), text [70, 92).
+  struct THit {
+    int X, Y;
+    THitTests Hit;
+  };
+  const THit cases[] = {{5, 20, htOnIndent},
+                        {40, 20, htOnItem | htOnStateIcon},
+                        {60, 20, htOnItem | htOnIcon},
+                        {80, 20, htOnItem | htOnLabel},
+                        {150, 20, htOnRight},
+                        {10, 4, htOnButton},
+                        {50, 60, htNowhere},
+                        {-1, 20, htToLeft},
+                        {250, 20, htToRight},
+                        {10, -5, htAbove},
+                        {10, 120, htBelow}};
+  for (const THit& c : cases)
+    EXPECT_EQ(Tree.GetHitTestInfoAt(c.X, c.Y), c.Hit) << c.X << "," << c.Y;
+  EXPECT_EQ(Tree.GetNodeAt(150, 20), a1);
+  EXPECT_EQ(Tree.GetNodeAt(50, 60), nullptr);
+  EXPECT_EQ(a1->DisplayRect(false), (RECT{0, 16, 200, 32}));
+  EXPECT_EQ(a1->DisplayRect(true), (RECT{70, 16, 92, 32}));
+  a->Collapse(false);
+  EXPECT_EQ(a1->DisplayRect(false), RECT{});          // hidden
+  Tree.Perform(WM_LBUTTONDOWN, 0, MAKELPARAM(10, 4)); // the button opens the node again
+  EXPECT_TRUE(a->Expanded());
+  Tree.Perform(WM_LBUTTONDOWN, 0, MAKELPARAM(80, 20)); // a press on a row selects its node
+  EXPECT_EQ(Tree.Selected(), a1);
+}
+
+TEST_F(TreeView, SelectingAHiddenNodeOpensItsAncestors) {
+  TTreeNode* a = Add(nullptr, "a");
+  TTreeNode* a1 = Add(Add(a, "x"), "a1");
+  a1->SetSelected(true);
+  EXPECT_TRUE(a->Expanded());
+  EXPECT_TRUE(a1->IsVisible());
+  Tree.OnChanging = [](TObject*, TTreeNode*, bool& allow) { allow = false; };
+  a->SetSelected(true);
+  EXPECT_EQ(Tree.Selected(), a1);
+}
+
+TEST_F(TreeView, TheTreeRepaintsOnceAtTheOutermostEndOfAnUpdate) {
+  const HWND wnd = Tree.Handle();
+  Tree.Items()->BeginUpdate();
+  Tree.Items()->BeginUpdate();
+  Add(nullptr, "a");
+  Tree.Items()->EndUpdate();
+  EXPECT_FALSE(GetUpdateRect(wnd, nullptr, nullptr));
+  Tree.Items()->EndUpdate();
+  BOOL erase = FALSE;
+  EXPECT_TRUE(GetUpdateRect(wnd, nullptr, &erase));
+  EXPECT_TRUE(erase);
+}
+
+TEST_F(TreeView, DestroyingTheTreeDeletesEveryNodeThroughOnDeletion) {
+  std::vector<std::string> deleted;
+  {
+    TTreeView tree(nullptr);
+    tree.OnDeletion = [&](TObject*, TTreeNode* node) { deleted.push_back(node->Text()); };
+    tree.Items()->AddChild(tree.Items()->AddChild(nullptr, "a"), "a1");
+  }
+  EXPECT_EQ(deleted, (std::vector<std::string>{"a1", "a"}));
+}
+
+} // namespace
