@@ -676,7 +676,8 @@ void TCheckObjectGraph::FindCrossings(bool Gate) {
   // close the gate, so a contour of points that are nearly all infinite or NaN is the only one
   // that reaches it.
   if (!std::isfinite(tol)) {
-    if (!Gate || VerticesApart())
+    // A NaN tolerance grows every box into NaN, and nothing meets.
+    if (!std::isnan(tol) && (!Gate || VerticesApart()))
       ScanAllPairs();
     return;
   }
@@ -782,10 +783,19 @@ void TCheckObjectGraph::StreamPairs(const TBoxIndex& Index, const TQuietPairs& Q
 }
 
 void TCheckObjectGraph::ScanAllPairs() {
+  const double tol = GeometTolerance;
+  const std::span boxes = EdgeBoxes();
   TPairTester tester(*this);
-  for (int32_t i = 0; i + 1 < FEdges.Count(); ++i)
+  for (int32_t i = 0; i + 1 < FEdges.Count(); ++i) {
+    // A grown box with a NaN meets nothing: its row is skipped whole.
+    TDRect grown = boxes[static_cast<size_t>(i)];
+    DRectInflate(grown, tol, tol);
+    if (std::isnan(grown.XMin) || std::isnan(grown.YMin) || std::isnan(grown.XMax) ||
+        std::isnan(grown.YMax))
+      continue;
     for (int32_t j = i + 1; j < FEdges.Count(); ++j)
       tester.Test(i, j);
+  }
 }
 
 void TCheckObjectGraph::TestPairs(const std::vector<std::pair<int32_t, int32_t>>& Pairs) {

@@ -255,6 +255,35 @@ TEST(CheckGraphIndexTest, QuietPairsNeverCrossNorRaise) {
   EXPECT_GT(touching, 500);
 }
 
+// The size, place, tolerance and direction of a random scene of fans, drawn in this order.
+struct TFanScene {
+  explicit TFanScene(TRandom& random)
+      : Scale(std::ldexp(1.0, random.Int(30) - 15)),
+        Origin(random.Int(2) == 0 ? TDPoint{0, 0} : TDPoint{3e6, 1e6}),
+        Tol(Scale * std::ldexp(1.0, -random.Int(30))), Angle(random.Real(0, 6.3)),
+        Spread(std::ldexp(1.0, -random.Int(12))) {}
+
+  double Scale;
+  TDPoint Origin;
+  double Tol;
+  double Angle;
+  double Spread;
+};
+
+// A fan of nearly parallel edges of length Scale from Origin, each its own step of Scale / Steps
+// across the direction Angle.
+std::vector<TGSegment> Fan(TRandom& random, int members, TDPoint origin, double angle,
+                           double spread, double scale, double steps) {
+  std::vector<TGSegment> fan;
+  for (int k = 0; k < members; ++k) {
+    const double a = angle + spread * random.Real(-1, 1);
+    const double offset = scale * random.Int(40) / steps;
+    const TDPoint base{origin.X + offset * -std::sin(angle), origin.Y + offset * std::cos(angle)};
+    fan.push_back({base, {base.X + scale * std::cos(a), base.Y + scale * std::sin(a)}, 0, 0});
+  }
+  return fan;
+}
+
 TEST(CheckGraphIndexTest, QuietWithGroupHoldsForEveryMember) {
   TRandom random(17);
   const double saved = GeometTolerance;
@@ -262,20 +291,12 @@ TEST(CheckGraphIndexTest, QuietWithGroupHoldsForEveryMember) {
   for (int n = 0; n < 4000; ++n) {
     // A fan of nearly parallel edges, as the leaves of one node of a spiky ring, and one more
     // edge beside, across or touching them.
-    const double scale = std::ldexp(1.0, random.Int(30) - 15);
-    const TDPoint origin = random.Int(2) == 0 ? TDPoint{0, 0} : TDPoint{3e6, 1e6};
-    const double tol = scale * std::ldexp(1.0, -random.Int(30));
+    const TFanScene scene(random);
+    const double scale = scene.Scale, tol = scene.Tol, angle = scene.Angle;
+    const TDPoint origin = scene.Origin;
     GeometTolerance = tol;
-    const double angle = random.Real(0, 6.3), spread = std::ldexp(1.0, -random.Int(12));
-    std::vector<TGSegment> segments;
     const int members = 1 + random.Int(16);
-    for (int k = 0; k < members; ++k) {
-      const double a = angle + spread * random.Real(-1, 1);
-      const double offset = scale * random.Int(40) / 8;
-      const TDPoint base{origin.X + offset * -std::sin(angle), origin.Y + offset * std::cos(angle)};
-      segments.push_back(
-          {base, {base.X + scale * std::cos(a), base.Y + scale * std::sin(a)}, 0, 0});
-    }
+    std::vector<TGSegment> segments = Fan(random, members, origin, angle, scene.Spread, scale, 8);
     const double a = angle + random.Real(-0.3, 0.3) * (random.Int(2) == 0 ? 1 : 10);
     const double offset = scale * (random.Int(80) - 40) / 8 + tol * (random.Int(9) - 4);
     TDPoint base{origin.X + offset * -std::sin(angle), origin.Y + offset * std::cos(angle)};
@@ -308,19 +329,6 @@ TEST(CheckGraphIndexTest, QuietWithGroupHoldsForEveryMember) {
   EXPECT_GT(refused, 500);
 }
 
-// A fan of nearly parallel edges of length Scale at Origin, Offset across its direction Angle.
-std::vector<TGSegment> Fan(TRandom& random, int members, TDPoint origin, double angle,
-                           double spread, double scale) {
-  std::vector<TGSegment> fan;
-  for (int k = 0; k < members; ++k) {
-    const double a = angle + spread * random.Real(-1, 1);
-    const double offset = scale * random.Int(40) / 64;
-    const TDPoint base{origin.X + offset * -std::sin(angle), origin.Y + offset * std::cos(angle)};
-    fan.push_back({base, {base.X + scale * std::cos(a), base.Y + scale * std::sin(a)}, 0, 0});
-  }
-  return fan;
-}
-
 TEST(CheckGraphIndexTest, QuietSetsHoldForEveryPair) {
   TRandom random(29);
   const double saved = GeometTolerance;
@@ -328,22 +336,20 @@ TEST(CheckGraphIndexTest, QuietSetsHoldForEveryPair) {
   for (int n = 0; n < 3000; ++n) {
     // Two nodes of a spiky ring: fans beside each other, across each other's lines, touching or
     // far apart.
-    const double scale = std::ldexp(1.0, random.Int(30) - 15);
-    const TDPoint origin = random.Int(2) == 0 ? TDPoint{0, 0} : TDPoint{3e6, 1e6};
-    const double tol = scale * std::ldexp(1.0, -random.Int(30));
+    const TFanScene scene(random);
+    const double scale = scene.Scale, tol = scene.Tol, angle = scene.Angle;
     GeometTolerance = tol;
-    const double angle = random.Real(0, 6.3);
-    const double spread = std::ldexp(1.0, -random.Int(12));
     const int countA = 1 + random.Int(16), countB = 1 + random.Int(16);
-    std::vector<TGSegment> segments = Fan(random, countA, origin, angle, spread, scale);
+    std::vector<TGSegment> segments =
+        Fan(random, countA, scene.Origin, angle, scene.Spread, scale, 64);
     const double turn = random.Real(-0.3, 0.3) * (random.Int(2) == 0 ? 1 : 10);
     const double shift = scale * (random.Int(80) - 40) / 8 + tol * (random.Int(9) - 4);
     const double along = scale * random.Real(-1, 1) * random.Int(2);
-    TDPoint base{origin.X + shift * -std::sin(angle) + along * std::cos(angle),
-                 origin.Y + shift * std::cos(angle) + along * std::sin(angle)};
+    TDPoint base{scene.Origin.X + shift * -std::sin(angle) + along * std::cos(angle),
+                 scene.Origin.Y + shift * std::cos(angle) + along * std::sin(angle)};
     if (random.Int(5) == 0)
       base = segments[static_cast<size_t>(random.Int(countA))].B;
-    for (const TGSegment& s : Fan(random, countB, base, angle + turn, spread, scale))
+    for (const TGSegment& s : Fan(random, countB, base, angle + turn, scene.Spread, scale, 64))
       segments.push_back(s);
 
     TQuietPairs test;

@@ -618,7 +618,8 @@ TEST_F(CheckGraphTest, RepeatedEdgesBetweenBusyVertices) {
 }
 
 // Non-finite values where the indexes could part from the plain lists: an infinite tolerance
-// grows boxes into NaN, and a leading arc at a NaN point fails only when its part is cut out.
+// grows boxes into NaN, a leading arc at a NaN point fails only when its part is cut out, and a
+// NaN tolerance lets nothing meet.
 TEST_F(CheckGraphTest, NonFiniteContoursRaiseAsThePlainLists) {
   struct Row {
     const char* Name;
@@ -630,13 +631,14 @@ TEST_F(CheckGraphTest, NonFiniteContoursRaiseAsThePlainLists) {
       {"leading arc at a NaN point",
        {Arc(NaN, 5, 0.5), Move(3, 12), Line(15, 0)},
        "Assertion failure (Geomet, line 2823)"},
+      {"NaN tolerance", {Move(Inf, 0), Line(Inf, 5), Line(Inf, 10), Line(Inf, 0)}, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     TFakeStyle style;
     const TGraphRun fast = RunGraph<TCheckObjectGraph>(row.Commands, 0.1, style);
     const TGraphRun plain = RunGraph<TOracleCheckGraph>(row.Commands, 0.1, style);
-    EXPECT_EQ(plain.Raised, Cp1251(row.Raised));
+    EXPECT_EQ(plain.Raised, row.Raised ? std::optional(Cp1251(row.Raised)) : std::nullopt);
     ExpectSameRun(fast, plain);
   }
 }
