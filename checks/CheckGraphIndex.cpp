@@ -531,7 +531,27 @@ bool TQuietPairs::QuietSets(int32_t A, std::span<const int32_t> MembersA, int32_
     return false;
   TStrip& a = FStrips[static_cast<size_t>(A)];
   TStrip& b = FStrips[static_cast<size_t>(B)];
+  // Strips that come closer than the distance leave no line of either clear of the other; that is
+  // cheaper to see than the lines, and a wrong answer either way only costs time.
+  if (!StripsApart(a, b) && !StripsApart(b, a))
+    return false;
   return LinesMiss(a, MembersA, b) || LinesMiss(b, MembersB, a);
+}
+
+bool TQuietPairs::StripsApart(const TStrip& A, const TStrip& B) const {
+  const double g = FSetDistance;
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  double s0 = Inf, s1 = -Inf, t0 = Inf, t1 = -Inf;
+  for (const TDPoint& c : B.Corners) {
+    const double x = c.X - A.Origin.X, y = c.Y - A.Origin.Y;
+    const double s = A.U.X * x + A.U.Y * y;
+    const double t = A.V.X * x + A.V.Y * y;
+    s0 = std::min(s0, s);
+    s1 = std::max(s1, s);
+    t0 = std::min(t0, t);
+    t1 = std::max(t1, t);
+  }
+  return s1 < A.S0 - g || s0 > A.S1 + g || t1 < A.T0 - g || t0 > A.T1 + g;
 }
 
 bool TQuietPairs::ChainsTouch(std::span<const int32_t> A, std::span<const int32_t> B) const {

@@ -355,6 +355,8 @@ private:
   };
   const TStrip& Strip(int32_t Group, std::span<const int32_t> Members) const;
   bool MakeCone(std::span<const int32_t> Members, const TDPoint& U, TDPoint (&Cone)[2]) const;
+  // Whether B's strip lies beyond A's grown by the set distance, seen along A's axes.
+  bool StripsApart(const TStrip& A, const TStrip& B) const;
   // Whether the line of every member of Lines misses Points' strip grown by the set distance.
   bool LinesMiss(TStrip& Lines, std::span<const int32_t> Members, const TStrip& Points) const;
   // Whether an edge of one set shares an end with an edge of the other, looked for among the
