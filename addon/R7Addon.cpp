@@ -1,6 +1,7 @@
 #include "addon/R7Addon.h"
 
 #include <exception>
+#include <utility>
 
 TR7InterfaceRef<IR7ErrorInfo> HostErrorInfo;
 
@@ -47,12 +48,16 @@ HRESULT HResultCheck(HRESULT HR) {
 namespace {
 
 // Out-parameter interfaces: the receiver is emptied before the call and adopts the host's
-// reference only when the call succeeded.
+// reference only when the call succeeded. An interface that a failing host wrote all the same
+// is released, so nothing leaks and the receiver holds nil.
 template <class I, class Call> HRESULT ReceiveInterface(TR7InterfaceRef<I>& receiver, Call call) {
   receiver.Clear();
   I* intf = nullptr;
-  const HRESULT hr = HResultCheck(call(&intf));
-  receiver.Attach(intf);
+  const HRESULT hr = call(&intf);
+  TR7InterfaceRef<I> received;
+  received.Attach(intf);
+  HResultCheck(hr);
+  receiver = std::move(received);
   return hr;
 }
 

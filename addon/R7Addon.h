@@ -551,9 +551,33 @@ extern TR7InterfaceRef<IR7ErrorInfo> HostErrorInfo;
 // Reports the module's failure to the host, when one is connected: Source and Msg cut to 255
 // characters each, the host's answer ignored. Always answers E_FAIL.
 HRESULT SetHostError(const AnsiString& Msg, const AnsiString& Source);
-// Called inside a catch block by the methods that the host calls: reports the exception being
-// handled (an empty message for one that is not a std::exception) with SetHostError.
+// Called inside a catch block (by HostMethod): reports the exception being handled (an empty
+// message for one that is not a std::exception) with SetHostError. It may itself raise (it
+// allocates, and the host's SetError may raise): only HostMethod calls it for the host.
 HRESULT SetHostErrorOfCurrentException(const AnsiString& Source);
+// The guard of every method that the host calls on the module's objects (Overview, Conventions),
+// built on the one guard GuardedCall: runs Body and answers what it answers. An exception out of
+// Body runs Reset (the method's out-parameters back to what its Part names), reports the
+// exception to the host under the source that Source gives (asked only then) and answers E_FAIL.
+// A failure of the reset or of the reporting is swallowed: the answer stays E_FAIL.
+template <class Source, class Body, class Reset>
+HRESULT HostMethod(Source&& source, Body&& body, Reset&& reset) noexcept {
+  return GuardedCall(
+      std::forward<Body>(body),
+      [&]() -> HRESULT {
+        try {
+          reset();
+        } catch (...) {
+        }
+        return SetHostErrorOfCurrentException(source());
+      },
+      E_FAIL);
+}
+
+template <class Source, class Body> HRESULT HostMethod(Source&& source, Body&& body) noexcept {
+  return HostMethod(std::forward<Source>(source), std::forward<Body>(body), [] {});
+}
+
 // The host's last error as message + ". [" + source + "]"; empty when no host is connected or
 // the host cannot say.
 void GetHostErrorText(AnsiString& Text);

@@ -35,15 +35,19 @@ TR7CustomAddon::TR7CustomAddon(const GUID& ClassID, const AnsiString& Name,
   FInfo.Description.Assign(Description);
   FInfo.Events = Events;
   FInfo.Version = R7AddOnVersion;
-  RegisterAddOnInstance(this);
-  FObjects = new TList;
-  SetCurrentAddOn(this);
+  TR7CustomAddon* const previous = CurrentAddOn;
   try {
+    RegisterAddOnInstance(this);
+    FObjects = new TList;
+    SetCurrentAddOn(this);
     FFactory = new TR7AddonFactory(this);
   } catch (...) {
-    // The destructor does not run for an object whose construction failed: undo by hand.
-    SetCurrentAddOn(nullptr);
+    // The destructor does not run for an object whose construction failed: every step is
+    // undone here, so no list keeps the half-made add-on.
+    if (CurrentAddOn == this)
+      SetCurrentAddOn(previous);
     delete FObjects;
+    FObjects = nullptr;
     UnregisterAddOnInstance(this);
     throw;
   }
@@ -143,8 +147,24 @@ TComObject* TR7AddonProxy::CreateFromFactory(TComObjectFactory* Factory) {
 
 void TR7AddonProxy::Initialize() {
   TComObject::Initialize();
-  if (auto* factory = dynamic_cast<TR7AddonFactory*>(Factory()))
-    FAddOn = factory->AddOn();
+  // A proxy without a live add-on is never handed out (the factory stays listed at unload,
+  // after its add-on is gone): creating one fails with E_UNEXPECTED.
+  auto* factory = dynamic_cast<TR7AddonFactory*>(Factory());
+  if (factory == nullptr || factory->AddOn() == nullptr)
+    throw Exception("The add-on is not there");
+  FFactory = factory;
+}
+
+TR7CustomAddon* TR7AddonProxy::AddOn() const {
+  return FFactory != nullptr ? FFactory->AddOn() : nullptr;
+}
+
+template <class Body, class Reset> HRESULT TR7AddonProxy::Guarded(Body&& body, Reset&& reset) {
+  TR7CustomAddon* addOn = AddOn();
+  if (addOn == nullptr)
+    return E_UNEXPECTED;
+  return HostMethod([addOn] { return addOn->Info().Description.Text(); },
+                    [&] { return body(*addOn); }, std::forward<Reset>(reset));
 }
 
 bool TR7AddonProxy::GetInterface(const GUID& iid, void** obj) {
@@ -156,81 +176,63 @@ bool TR7AddonProxy::GetInterface(const GUID& iid, void** obj) {
   return TComObject::GetInterface(iid, obj);
 }
 
-HRESULT TR7AddonProxy::ReportException() const {
-  return SetHostErrorOfCurrentException(FAddOn->Info().Description.Text());
-}
-
 HRESULT TR7AddonProxy::GetInfo(TR7AddOnInfo& Info) {
-  try {
+  return Guarded([&](TR7CustomAddon& addOn) {
     // Through a copy, so that a failing override leaves the host's buffer untouched.
     TR7AddOnInfo info = Info;
-    FAddOn->GetInfo(info);
+    addOn.GetInfo(info);
     Info = info;
     return S_OK;
-  } catch (...) {
-    return ReportException();
-  }
+  });
 }
 
 HRESULT TR7AddonProxy::Connect(IUnknown* Host) {
-  try {
-    FAddOn->Connect(Host);
+  return Guarded([&](TR7CustomAddon& addOn) {
+    addOn.Connect(Host);
     return S_OK;
-  } catch (...) {
-    return ReportException();
-  }
+  });
 }
 
 HRESULT TR7AddonProxy::Disconnect() {
-  try {
-    FAddOn->Disconnect();
+  return Guarded([&](TR7CustomAddon& addOn) {
+    addOn.Disconnect();
     return S_OK;
-  } catch (...) {
-    return ReportException();
-  }
+  });
 }
 
 HRESULT TR7AddonProxy::GetMacroAttrs(IR7MacroAttrsList** List) {
   if (List == nullptr)
     return E_POINTER;
   *List = nullptr;
-  try {
-    TR7MacroAttrsList list;
-    FAddOn->GetMacroAttrs(list);
-    *List = list.Intf();
-    if (*List != nullptr)
-      (*List)->AddRef(); // the host's reference; the local one goes with List
-    return S_OK;
-  } catch (...) {
-    *List = nullptr;
-    return ReportException();
-  }
+  return Guarded(
+      [&](TR7CustomAddon& addOn) {
+        TR7MacroAttrsList list;
+        addOn.GetMacroAttrs(list);
+        *List = list.Intf();
+        if (*List != nullptr)
+          (*List)->AddRef(); // the host's reference; the local one goes with List
+        return S_OK;
+      },
+      [&] { *List = nullptr; });
 }
 
 HRESULT TR7AddonProxy::ExecuteMacro(int32_t Index, int32_t Param) {
-  try {
-    FAddOn->ExecuteMacro(Index, Param);
+  return Guarded([&](TR7CustomAddon& addOn) {
+    addOn.ExecuteMacro(Index, Param);
     return S_OK;
-  } catch (...) {
-    return ReportException();
-  }
+  });
 }
 
 HRESULT TR7AddonProxy::Notify(int32_t Event, IR7ParamsList* Params) {
-  try {
-    FAddOn->Notify(Event, Params);
+  return Guarded([&](TR7CustomAddon& addOn) {
+    addOn.Notify(Event, Params);
     return S_OK;
-  } catch (...) {
-    return ReportException();
-  }
+  });
 }
 
 HRESULT TR7AddonProxy::SaveBitmap(IStream* Stream, HBITMAP Bitmap) {
-  try {
-    return FAddOn->SaveBitmap(Stream, Bitmap) ? S_OK : S_FALSE;
-  } catch (...) {
-    return ReportException();
-  }
+  return Guarded(
+      [&](TR7CustomAddon& addOn) { return addOn.SaveBitmap(Stream, Bitmap) ? S_OK : S_FALSE; });
 }
 
 // Module-wide state
@@ -261,31 +263,36 @@ void R7AddonDFinalization() {
   AddOnList = nullptr;
 }
 
-HRESULT R7DllRegisterAddOn(const char* AppId, BOOL Active) {
-  try {
-    if (AddOnList == nullptr || AddOnList->Count() == 0)
-      return S_OK;
-    for (int32_t i = 0; i < AddOnList->Count(); ++i) {
-      auto* addOn = static_cast<TR7CustomAddon*>(AddOnList->Get(i));
-      AnsiString key;
-      if (AppId == nullptr || *AppId == '\0')
-        key = "\\Software\\Brenvo\\GIS\\AddOns";
-      else
-        JoinRegistryPath({"\\Software\\Brenvo\\GIS\\AppliedAddOns", AppId}, key);
-      TR7AddOnInfo info{};
-      addOn->GetInfo(info);
-      JoinRegistryPath({key, GUIDToString(info.ClassID)}, key);
-      TRegistry registry;
-      registry.SetRootKey(HKEY_LOCAL_MACHINE);
-      registry.SetLazyWrite(false);
-      if (!registry.OpenKey(key, true))
-        throw Exception(Cp1251("Ошибка при регистрации расширения"));
-      registry.WriteString("", info.Description.Text());
-      registry.WriteString("Active", Active != 0 ? "1" : "0");
-    }
+namespace {
+
+// The work of R7DllRegisterAddOn; raises at the first failure.
+HRESULT RegisterAddOns(const char* AppId, BOOL Active) {
+  if (AddOnList == nullptr || AddOnList->Count() == 0)
     return S_OK;
-  } catch (...) {
-    // Registration runs without a host: there is nobody to tell.
-    return E_FAIL;
+  for (int32_t i = 0; i < AddOnList->Count(); ++i) {
+    auto* addOn = static_cast<TR7CustomAddon*>(AddOnList->Get(i));
+    AnsiString key;
+    if (AppId == nullptr || *AppId == '\0')
+      key = "\\Software\\Brenvo\\GIS\\AddOns";
+    else
+      JoinRegistryPath({"\\Software\\Brenvo\\GIS\\AppliedAddOns", AppId}, key);
+    TR7AddOnInfo info{};
+    addOn->GetInfo(info);
+    JoinRegistryPath({key, GUIDToString(info.ClassID)}, key);
+    TRegistry registry;
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    registry.SetLazyWrite(false);
+    if (!registry.OpenKey(key, true))
+      throw Exception(Cp1251("Ошибка при регистрации расширения"));
+    registry.WriteString("", info.Description.Text());
+    registry.WriteString("Active", Active != 0 ? "1" : "0");
   }
+  return S_OK;
+}
+
+} // namespace
+
+HRESULT R7DllRegisterAddOn(const char* AppId, BOOL Active) {
+  // Registration runs without a host: there is nobody to tell, so any failure is E_FAIL alone.
+  return GuardedCall([&] { return RegisterAddOns(AppId, Active); }, E_FAIL);
 }

@@ -94,14 +94,16 @@ private:
 };
 
 // The COM object that the host creates: forwards each IR7AddOn method to the add-on's operation
-// of the same name. An exception there becomes E_FAIL, with the message reported to the host
-// under the add-on's description; nothing leaves the module. The add-on must outlive it.
+// of the same name, through the guard HostMethod. An exception there becomes E_FAIL, with the
+// message reported to the host under the add-on's description; nothing leaves the module.
+// It reaches its add-on through its factory: none is made while the factory has no add-on
+// (E_UNEXPECTED from CreateInstance), and one that outlives its add-on answers E_UNEXPECTED.
 class TR7AddonProxy : public TComObject, public IR7AddOn {
 public:
   explicit TR7AddonProxy(TComObjectFactory* Factory) : TComObject(Factory) {}
   static TComObject* CreateFromFactory(TComObjectFactory* Factory);
 
-  // Binds the creating factory's add-on.
+  // Binds the creating factory; raises when it is no add-on factory or has no add-on.
   void Initialize() override;
 
   HRESULT QueryInterface(const GUID& iid, void** obj) override {
@@ -120,16 +122,22 @@ public:
   HRESULT Notify(int32_t Event, IR7ParamsList* Params) override;
   HRESULT SaveBitmap(IStream* Stream, HBITMAP Bitmap) override;
 
-  TR7CustomAddon* AddOn() const { return FAddOn; }
+  // The factory's add-on; nil once it is gone.
+  TR7CustomAddon* AddOn() const;
 
 protected:
   bool GetInterface(const GUID& iid, void** obj) override;
 
 private:
-  // Called inside a catch block.
-  HRESULT ReportException() const;
+  struct TNoReset {
+    void operator()() const {}
+  };
+  // Runs Body(add-on) under HostMethod, Reset resetting the out-parameters on a failure;
+  // E_UNEXPECTED without an add-on.
+  template <class Body, class Reset = TNoReset>
+  HRESULT Guarded(Body&& body, Reset&& reset = Reset());
 
-  TR7CustomAddon* FAddOn = nullptr;
+  TR7AddonFactory* FFactory = nullptr;
 };
 
 // The live add-ons in creation order, not owned; set from the unit's initialisation to its

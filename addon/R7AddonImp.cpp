@@ -36,9 +36,9 @@ void R7ArcTo(const TR7Point& P, double Bulge, TR7ContourCommand& Cmd) {
 
 namespace {
 
-// Called inside a catch block: hands the exception being handled to the host.
-HRESULT ReportCurrentException(const char* sourceUtf8) {
-  return SetHostErrorOfCurrentException(Cp1251(sourceUtf8));
+// The source of a class's reports for HostMethod, made only when one is reported.
+auto SourceOf(const char* sourceUtf8) {
+  return [sourceUtf8] { return Cp1251(sourceUtf8); };
 }
 
 const char* const IDsListSource = "Список идентификаторов";
@@ -102,62 +102,54 @@ bool IR7IDsListImp::GetInterface(const GUID& iid, void** obj) {
 }
 
 HRESULT IR7IDsListImp::Item(int32_t Index, TR7ID& Id) {
-  try {
-    Id.Assign(FList->Get(Index));
-    return S_OK;
-  } catch (...) {
-    Id.Assign("");
-    return ReportCurrentException(IDsListSource);
-  }
+  return HostMethod(
+      SourceOf(IDsListSource),
+      [&] {
+        Id.Assign(FList->Get(Index));
+        return S_OK;
+      },
+      [&] { Id.Assign(""); });
 }
 
 HRESULT IR7IDsListImp::GetCount(int32_t& Count) {
-  try {
-    Count = FList->Count();
-    return S_OK;
-  } catch (...) {
-    Count = 0;
-    return ReportCurrentException(IDsListSource);
-  }
+  return HostMethod(
+      SourceOf(IDsListSource),
+      [&] {
+        Count = FList->Count();
+        return S_OK;
+      },
+      [&] { Count = 0; });
 }
 
 HRESULT IR7IDsListImp::Insert(int32_t Index, const TR7ID& Id) {
-  try {
+  return HostMethod(SourceOf(IDsListSource), [&] {
     if (Index < 0)
       FList->Add(Id.Text());
     else
       FList->Insert(Index, Id.Text());
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(IDsListSource);
-  }
+  });
 }
 
 HRESULT IR7IDsListImp::Put(int32_t Index, const TR7ID& Id) {
-  try {
+  return HostMethod(SourceOf(IDsListSource), [&] {
     FList->Put(Index, Id.Text());
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(IDsListSource);
-  }
+  });
 }
 
 HRESULT IR7IDsListImp::Delete(int32_t Index) {
-  try {
+  return HostMethod(SourceOf(IDsListSource), [&] {
     FList->Delete(Index);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(IDsListSource);
-  }
+  });
 }
 
 HRESULT IR7IDsListImp::Clear() {
-  try {
+  return HostMethod(SourceOf(IDsListSource), [&] {
     FList->Clear();
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(IDsListSource);
-  }
+  });
 }
 
 // IR7MacroAttrsListImp
@@ -191,40 +183,34 @@ bool IR7MacroAttrsListImp::GetInterface(const GUID& iid, void** obj) {
 }
 
 HRESULT IR7MacroAttrsListImp::Get(int32_t Index, TR7MacroAttrs& Rec) {
-  try {
+  return HostMethod(SourceOf(MacroAttrsListSource), [&] {
     GetRecord(*FList, Index, Rec);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(MacroAttrsListSource);
-  }
+  });
 }
 
 HRESULT IR7MacroAttrsListImp::GetCount(int32_t& Count) {
-  try {
-    Count = FList->Count();
-    return S_OK;
-  } catch (...) {
-    Count = 0;
-    return ReportCurrentException(MacroAttrsListSource);
-  }
+  return HostMethod(
+      SourceOf(MacroAttrsListSource),
+      [&] {
+        Count = FList->Count();
+        return S_OK;
+      },
+      [&] { Count = 0; });
 }
 
 HRESULT IR7MacroAttrsListImp::Clear() {
-  try {
+  return HostMethod(SourceOf(MacroAttrsListSource), [&] {
     ClearRecords<TR7MacroAttrs>(*FList);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(MacroAttrsListSource);
-  }
+  });
 }
 
 HRESULT IR7MacroAttrsListImp::Insert(int32_t Index, const TR7MacroAttrs& Rec) {
-  try {
+  return HostMethod(SourceOf(MacroAttrsListSource), [&] {
     InsertRecord(*FList, Index, Rec);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(MacroAttrsListSource);
-  }
+  });
 }
 
 // IR7ContextMacroAttrsListImp
@@ -258,40 +244,34 @@ bool IR7ContextMacroAttrsListImp::GetInterface(const GUID& iid, void** obj) {
 }
 
 HRESULT IR7ContextMacroAttrsListImp::Get(int32_t Index, TR7ContextMacroAttrs& Rec) {
-  try {
+  return HostMethod(SourceOf(ContextMacroAttrsListSource), [&] {
     GetRecord(*FList, Index, Rec);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(ContextMacroAttrsListSource);
-  }
+  });
 }
 
 HRESULT IR7ContextMacroAttrsListImp::GetCount(int32_t& Count) {
-  try {
-    Count = FList->Count();
-    return S_OK;
-  } catch (...) {
-    Count = 0;
-    return ReportCurrentException(ContextMacroAttrsListSource);
-  }
+  return HostMethod(
+      SourceOf(ContextMacroAttrsListSource),
+      [&] {
+        Count = FList->Count();
+        return S_OK;
+      },
+      [&] { Count = 0; });
 }
 
 HRESULT IR7ContextMacroAttrsListImp::Clear() {
-  try {
+  return HostMethod(SourceOf(ContextMacroAttrsListSource), [&] {
     ClearRecords<TR7ContextMacroAttrs>(*FList);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(ContextMacroAttrsListSource);
-  }
+  });
 }
 
 HRESULT IR7ContextMacroAttrsListImp::Insert(int32_t Index, const TR7ContextMacroAttrs& Rec) {
-  try {
+  return HostMethod(SourceOf(ContextMacroAttrsListSource), [&] {
     InsertRecord(*FList, Index, Rec);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(ContextMacroAttrsListSource);
-  }
+  });
 }
 
 // IR7EditorImp
@@ -327,100 +307,80 @@ bool IR7EditorImp::GetInterface(const GUID& iid, void** obj) {
 }
 
 HRESULT IR7EditorImp::GetOptions(int32_t& Options) {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     Options = FEditor->GetOptions();
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::Paint() {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->Paint();
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::PaintArea(TR7EditorRecord Area) {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->PaintArea(Area);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::EventA(int32_t A, int32_t B, TR7EditorRecord Rec) {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->EventA(A, B, Rec);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::EventB(int32_t A, TR7EditorRecord Rec) {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->EventB(A, Rec);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::EventC(int32_t A, int32_t B, TR7EditorRecord Rec) {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->EventC(A, B, Rec);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::EventD(uint16_t Code, int32_t B) {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->EventD(Code, B);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::EventE(uint16_t Code, int32_t B) {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->EventE(Code, B);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::EventF() {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->EventF();
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::EventG(int32_t A) {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->EventG(A);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::GetContextMacros(IR7ContextMacroAttrsList** List, TR7EditorRecord Where) {
   if (List == nullptr)
     return E_POINTER;
   *List = nullptr; // an out-parameter: whatever it held is not ours to release
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     // Whatever the operation put here before raising goes with list: the host gets nil.
     TR7InterfaceRef<IR7ContextMacroAttrsList> list;
     FEditor->GetContextMacros(Where, list);
@@ -428,36 +388,28 @@ HRESULT IR7EditorImp::GetContextMacros(IR7ContextMacroAttrsList** List, TR7Edito
     if (*List != nullptr)
       (*List)->AddRef(); // the host's reference; the local one goes with list
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::ExecuteContextMacro(int32_t A, int32_t B) {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->ExecuteContextMacro(A, B);
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::EventH() {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->EventH();
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 HRESULT IR7EditorImp::Refresh() {
-  try {
+  return HostMethod(SourceOf(EditorSource), [&] {
     FEditor->Refresh();
     return S_OK;
-  } catch (...) {
-    return ReportCurrentException(EditorSource);
-  }
+  });
 }
 
 // TR7CustomEditor

@@ -16,7 +16,8 @@ void R7MoveTo(const TR7Point& P, TR7ContourCommand& Cmd);
 void R7LineTo(const TR7Point& P, TR7ContourCommand& Cmd);
 void R7ArcTo(const TR7Point& P, double Bulge, TR7ContourCommand& Cmd);
 
-// Every method below catches whatever its work raises, resets its out-parameter (Item: an empty
+// Every method below catches whatever its work raises (through the guard HostMethod, which lets
+// nothing out, a failure of the reporting included), resets its out-parameter (Item: an empty
 // id, GetCount: 0; Get leaves the record as it was), reports the message to the host under the
 // class's source and answers E_FAIL. Index errors leave the list unchanged.
 

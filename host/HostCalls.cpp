@@ -14,12 +14,19 @@ HRESULT THostCalls::Enter(std::string_view method, AnsiString args) {
     return S_OK;
   std::vector<TPlannedFailure>& planned = it->second;
   HRESULT result = S_OK;
+  bool raise = false;
+  AnsiString raised;
   // Every waiting failure counts the call; the first one due falls, and one due at the same
   // call as another falls at the next call.
   for (auto failure = planned.begin(); failure != planned.end();) {
-    if (--failure->CallsLeft <= 0 && result == S_OK) {
-      result = failure->Result;
-      SetError(failure->Source.empty() ? AnsiString(method) : failure->Source, failure->Message);
+    if (--failure->CallsLeft <= 0 && result == S_OK && !raise) {
+      if (failure->Raises) {
+        raise = true;
+        raised = failure->Message;
+      } else {
+        result = failure->Result;
+        SetError(failure->Source.empty() ? AnsiString(method) : failure->Source, failure->Message);
+      }
       failure = planned.erase(failure);
     } else {
       ++failure;
@@ -27,6 +34,8 @@ HRESULT THostCalls::Enter(std::string_view method, AnsiString args) {
   }
   if (planned.empty())
     FFailures.erase(it);
+  if (raise)
+    throw Exception(raised);
   return result;
 }
 
@@ -45,6 +54,12 @@ void THostCalls::FailOnCall(std::string_view method, int32_t n, const AnsiString
   if (n < 1)
     throw Exception("a planned failure needs a call number from 1");
   FFailures[std::string(method)].push_back({n, message, hr, source});
+}
+
+void THostCalls::RaiseOnCall(std::string_view method, int32_t n, const AnsiString& message) {
+  if (n < 1)
+    throw Exception("a planned failure needs a call number from 1");
+  FFailures[std::string(method)].push_back({n, message, S_OK, {}, true});
 }
 
 std::vector<AnsiString> THostCalls::CallTexts(std::string_view method) const {

@@ -41,6 +41,10 @@ public:
   // one planned later falls at the next call.
   void FailOnCall(std::string_view method, int32_t n, const AnsiString& message,
                   HRESULT hr = E_FAIL, const AnsiString& source = {});
+  // The N-th call of Method from now on raises Exception(Message) out of the host method, as a
+  // host that lets an exception out would (a probe of the module's guards). It counts with the
+  // planned failures and sets no error.
+  void RaiseOnCall(std::string_view method, int32_t n, const AnsiString& message);
   // Drops the planned failures that have not fallen yet.
   void ClearFailures() { FFailures.clear(); }
 
@@ -62,6 +66,7 @@ private:
     AnsiString Message;
     HRESULT Result;
     AnsiString Source;
+    bool Raises = false;
   };
 
   std::vector<THostCall> FCalls;

@@ -19,8 +19,9 @@ std::string HResultText(HRESULT hr) {
 THostModule::THostModule(const std::string& path) : FPath(path) {
   FHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (FHandle == nullptr) {
+    // The loader's text names the path in UTF-8 too: the whole message goes into 1251.
     const char* reason = dlerror();
-    throw EHostModule(path + ": cannot be loaded: " + (reason != nullptr ? reason : "?"));
+    throw EHostModule(Cp1251(path + ": cannot be loaded: " + (reason != nullptr ? reason : "?")));
   }
   try {
     FGetClassObject = reinterpret_cast<TDllGetClassObject>(Export("DllGetClassObject"));
@@ -42,7 +43,7 @@ THostModule::~THostModule() {
 void* THostModule::Export(const char* name) {
   void* address = dlsym(FHandle, name);
   if (address == nullptr)
-    throw EHostModule(FPath + ": no export " + name);
+    throw EHostModule(Cp1251(FPath) + ": no export " + name);
   return address;
 }
 
@@ -50,15 +51,15 @@ TR7InterfaceRef<IR7AddOn> THostModule::CreateAddOn(const GUID& classId) {
   void* obj = nullptr;
   HRESULT hr = FGetClassObject(classId, IID_IClassFactory, &obj);
   if (FAILED(hr) || obj == nullptr)
-    throw EHostModule(FPath + ": class " + GUIDToString(classId) + " is not available (" +
+    throw EHostModule(Cp1251(FPath) + ": class " + GUIDToString(classId) + " is not available (" +
                       HResultText(hr) + ")");
   TR7InterfaceRef<IClassFactory> factory;
   factory.Attach(static_cast<IClassFactory*>(obj));
   obj = nullptr;
   hr = factory.Intf()->CreateInstance(nullptr, IID_IR7AddOn, &obj);
   if (FAILED(hr) || obj == nullptr)
-    throw EHostModule(FPath + ": the factory of " + GUIDToString(classId) + " makes no add-on (" +
-                      HResultText(hr) + ")");
+    throw EHostModule(Cp1251(FPath) + ": the factory of " + GUIDToString(classId) +
+                      " makes no add-on (" + HResultText(hr) + ")");
   TR7InterfaceRef<IR7AddOn> addOn;
   addOn.Attach(static_cast<IR7AddOn*>(obj));
   return addOn;
@@ -70,8 +71,13 @@ THostAddOn::THostAddOn(THost& host, TR7InterfaceRef<IR7AddOn> addOn)
     : FHost(host), FAddOn(std::move(addOn)) {
   if (HRESULT hr = FAddOn.Intf()->GetInfo(FInfo); FAILED(hr))
     Refuse("GetInfo", hr);
-  if (HRESULT hr = FAddOn.Intf()->Connect(FHost.Unknown()); FAILED(hr))
-    Refuse("Connect", hr);
+  if (HRESULT hr = FAddOn.Intf()->Connect(FHost.Unknown()); FAILED(hr)) {
+    // A refused add-on gives back what it took before the failure (the host's services, its
+    // error channel), so that it holds nothing of this host once the host is gone.
+    const EHostModule refusal = Refusal("Connect", hr);
+    FAddOn.Intf()->Disconnect();
+    throw refusal;
+  }
   FConnected = true;
   const int32_t events = FInfo.Events;
   IR7AddOn* target = FAddOn.Intf();
@@ -85,10 +91,14 @@ THostAddOn::~THostAddOn() {
     Disconnect();
 }
 
-void THostAddOn::Refuse(const char* what, HRESULT hr) {
+EHostModule THostAddOn::Refusal(const char* what, HRESULT hr) const {
   const THostCalls& calls = FHost.Calls();
-  throw EHostModule(std::string("the add-on's ") + what + " failed (" + HResultText(hr) +
-                    "): " + calls.ErrorMessage() + ". [" + calls.ErrorSource() + "]");
+  return EHostModule(std::string("the add-on's ") + what + " failed (" + HResultText(hr) +
+                     "): " + calls.ErrorMessage() + ". [" + calls.ErrorSource() + "]");
+}
+
+void THostAddOn::Refuse(const char* what, HRESULT hr) {
+  throw Refusal(what, hr);
 }
 
 std::vector<TR7MacroAttrs> THostAddOn::MacroAttrs() {

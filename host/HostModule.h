@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-// A module that cannot be loaded, or an add-on that cannot be made or connected.
+// A module that cannot be loaded, or an add-on that cannot be made or connected. The message is
+// in code page 1251 throughout, the module's path (UTF-8 in the file system) converted.
 class EHostModule : public Exception {
 public:
   using Exception::Exception;
@@ -59,7 +60,8 @@ private:
 class THostAddOn : public TObject {
 public:
   // Reads the add-on's description and connects it; raises EHostModule with the host's error
-  // text when either fails.
+  // text when either fails. A refused connection is disconnected first, so the add-on keeps no
+  // reference to the host.
   THostAddOn(THost& host, TR7InterfaceRef<IR7AddOn> addOn);
   // Disconnects, if still connected.
   ~THostAddOn() override;
@@ -74,6 +76,7 @@ public:
   HRESULT Disconnect();
 
 private:
+  EHostModule Refusal(const char* what, HRESULT hr) const;
   [[noreturn]] void Refuse(const char* what, HRESULT hr);
 
   THost& FHost;

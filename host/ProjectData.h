@@ -7,7 +7,7 @@
 #include "platform/rtl/System.h"
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 // One command of a shape, in the host's kinds (R7CmdNone ... R7CmdArcClose). Only the fields of
@@ -96,7 +96,8 @@ struct TStyleData {
 // for the current map and layer.
 struct TProjectData {
   std::vector<TMapData> Maps;
-  std::map<AnsiString, TObjectData> Objects;
+  // By id, hashed: a look-up costs O(1).
+  std::unordered_map<AnsiString, TObjectData> Objects;
   std::vector<TStyleData> Styles;
   AnsiString CurrentMap;
   AnsiString CurrentLayer;

@@ -1,5 +1,7 @@
 #include "host/ProjectFile.h"
 
+#include "host/JsonReader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -9,15 +11,15 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
-#include <set>
 #include <sstream>
-#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
+using namespace std::string_view_literals;
 
 constexpr int32_t IdWidth = 15;
 constexpr int32_t MapNameWidth = sizeof(TR7MapInfo::Name) - 1;
@@ -32,342 +34,379 @@ constexpr TCommandKindName CommandKindNames[] = {
     {R7CmdClose, "close"}, {R7CmdArcClose, "arcclose"}, {R7CmdNone, "none"},
 };
 
-std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
-// A member name as a step of a JSON pointer: "~" and "/" escaped.
-std::string PointerToken(const std::string& name) {
-  std::string token;
-  for (char c : name)
-    token += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
-  return token;
-}
-
-// Checks the text before the library builds its tree, through the library's public event
-// interface: every failure of the text (a number too large for a double included, which the
-// tree builder would raise without a place) and a member name repeated inside one object
-// (which the tree would silently drop) become EProjectFile with the line and column.
-class TTextChecker {
-public:
-  TTextChecker(std::string_view text, const std::string& prefix) : FText(text), FPrefix(prefix) {}
-
-  bool null() { return Value(); }
-  bool boolean(bool) { return Value(); }
-  bool number_integer(json::number_integer_t) { return Value(); }
-  bool number_unsigned(json::number_unsigned_t) { return Value(); }
-  bool number_float(json::number_float_t, const json::string_t&) { return Value(); }
-  bool string(json::string_t&) { return Value(); }
-  bool binary(json::binary_t&) { return Value(); }
-  bool start_object(std::size_t) {
-    Value();
-    FLevels.emplace_back().IsObject = true;
-    return true;
-  }
-  bool key(json::string_t& name) {
-    TLevel& level = FLevels.back();
-    level.Key = name;
-    if (!level.Keys.insert(name).second)
-      throw EProjectFile(FPrefix + Pointer() + ": member " + Quoted(Cp1251(name)) +
-                         " is repeated in one object");
-    return true;
-  }
-  bool end_object() {
-    FLevels.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) {
-    Value();
-    FLevels.emplace_back().IsObject = false;
-    return true;
-  }
-  bool end_array() {
-    FLevels.pop_back();
-    return true;
-  }
-
-  // Position: the bytes read so far, the offending token's last one included.
-  template <class TError>
-  bool parse_error(std::size_t position, const std::string& /*token*/, const TError& error) {
-    // The library's text without its "[json.exception.parse_error.101] ".
-    std::string reason = error.what();
-    const size_t start = reason.find("] ");
-    if (start != std::string::npos)
-      reason.erase(0, start + 2);
-    if constexpr (!std::is_same_v<TError, json::parse_error>) {
-      // Parse errors name their line and column themselves; the others get them here, counted
-      // the library's way.
-      const std::string_view read = FText.substr(0, std::min(position, FText.size()));
-      const size_t lastBreak = read.rfind('\n');
-      const size_t column =
-          lastBreak == std::string_view::npos ? read.size() : read.size() - lastBreak - 1;
-      reason = "at line " + std::to_string(1 + std::count(read.begin(), read.end(), '\n')) +
-               ", column " + std::to_string(column) + ": " + reason;
-    }
-    throw EProjectFile(FPrefix + "not JSON: " + Cp1251(reason));
-  }
-
-private:
-  // One open object or array, to name the place of a repeated member.
-  struct TLevel {
-    bool IsObject = false;
-    std::string Key;
-    int64_t Index = -1;
-    std::set<std::string> Keys;
-  };
-
-  bool Value() {
-    if (!FLevels.empty() && !FLevels.back().IsObject)
-      ++FLevels.back().Index;
-    return true;
-  }
-
-  std::string Pointer() const {
-    std::string pointer;
-    for (const TLevel& level : FLevels)
-      pointer +=
-          "/" + (level.IsObject ? PointerToken(Cp1251(level.Key)) : std::to_string(level.Index));
-    return pointer;
-  }
-
-  std::string_view FText;
-  const std::string& FPrefix;
-  std::vector<TLevel> FLevels;
-};
-
-// Reads the JSON tree into a project, checking every value on the way; the first problem ends
-// the reading.
+// Reads a project in one pass over the text, checking every value on the way; the first
+// problem ends the reading. What a value names (a shape's style, the current map and layer, the
+// selection) may stand anywhere in the file, so those names are resolved at the end.
 class TProjectReader {
+  // Each id with the offset where it was first given. Hashed, so that every look-up costs O(1)
+  // and reading stays linear in the size of the file. Places are offsets in the text, made
+  // JSON pointers only for a message.
+  using TIdPlaces = std::unordered_map<AnsiString, size_t>;
+
 public:
-  TProjectData Read(const json& root) {
+  explicit TProjectReader(TJsonReader& reader) : R(reader) {}
+
+  TProjectData Read() {
     TProjectData project;
-    RequireObject(root, "");
-    CheckMembers(root, "",
-                 {"styles", "maps", "currentMap", "currentLayer", "selection", "visibleRect"});
-    // Styles first: shapes name them, wherever they stand in the file.
-    ForEach(root, "styles", "", [&](const json& style, const std::string& place) {
-      project.Styles.push_back(ReadStyle(style, place));
-    });
-    ForEach(root, "maps", "", [&](const json& map, const std::string& place) {
-      project.Maps.push_back(ReadMap(map, place, project));
-    });
-    if (root.contains("currentMap")) {
-      const std::string place = "/currentMap";
-      project.CurrentMap = ReadText(root["currentMap"], place);
-      if (project.FindMap(project.CurrentMap) == nullptr)
-        Refuse(place, "no map " + Quoted(project.CurrentMap) + " in the project");
+    bool haveCurrentMap = false, haveCurrentLayer = false;
+    size_t currentMapPlace = 0, currentLayerPlace = 0;
+    std::vector<std::pair<AnsiString, size_t>> selection;
+    R.BeginObject();
+    std::string name;
+    while (R.NextMember(name)) {
+      if (name == "styles"sv) {
+        ForEach([&] { project.Styles.push_back(ReadStyle()); });
+      } else if (name == "maps"sv) {
+        ForEach([&] { project.Maps.push_back(ReadMap(project)); });
+      } else if (name == "currentMap"sv) {
+        currentMapPlace = R.ValueStart();
+        project.CurrentMap = ReadText();
+        haveCurrentMap = true;
+      } else if (name == "currentLayer"sv) {
+        currentLayerPlace = R.ValueStart();
+        project.CurrentLayer = ReadText();
+        haveCurrentLayer = true;
+      } else if (name == "selection"sv) {
+        ForEach([&] {
+          const size_t place = R.ValueStart();
+          selection.emplace_back(ReadText(), place);
+        });
+      } else if (name == "visibleRect"sv) {
+        project.VisibleRect = ReadRect();
+      } else {
+        UnknownMember(name);
+      }
     }
-    if (root.contains("currentLayer")) {
-      const std::string place = "/currentLayer";
-      project.CurrentLayer = ReadText(root["currentLayer"], place);
-      if (project.FindLayer(project.CurrentLayer) == nullptr)
-        Refuse(place, "no layer " + Quoted(project.CurrentLayer) + " in the project");
-    }
-    std::map<AnsiString, std::string> selected;
-    ForEach(root, "selection", "", [&](const json& value, const std::string& place) {
-      const AnsiString id = ReadText(value, place);
-      if (project.FindObject(id) == nullptr)
+    R.Finish();
+
+    for (const TStyleUse& use : FStyleUses)
+      if (!FStyleIds.contains(use.Style))
+        Refuse(use.Place, "no style " + Quoted(use.Style) + " in the project");
+    if (haveCurrentMap && !FMapIds.contains(project.CurrentMap))
+      Refuse(currentMapPlace, "no map " + Quoted(project.CurrentMap) + " in the project");
+    if (haveCurrentLayer && !FLayerIds.contains(project.CurrentLayer))
+      Refuse(currentLayerPlace, "no layer " + Quoted(project.CurrentLayer) + " in the project");
+    TIdPlaces selected;
+    for (const auto& [id, place] : selection) {
+      if (!FObjectIds.contains(id))
         Refuse(place, "no object " + Quoted(id) + " in the project");
       if (auto [first, added] = selected.emplace(id, place); !added)
-        Refuse(place,
-               "object " + Quoted(id) + " is selected twice (first at " + first->second + ")");
+        Refuse(place, "object " + Quoted(id) + " is selected twice (first at " +
+                          R.PointerOf(first->second) + ")");
       project.Selection.push_back(id);
-    });
-    if (root.contains("visibleRect"))
-      project.VisibleRect = ReadRect(root["visibleRect"], "/visibleRect");
+    }
     return project;
   }
 
 private:
-  [[noreturn]] static void Refuse(const std::string& place, const std::string& problem) {
-    throw EProjectFile((place.empty() ? std::string("/") : place) + ": " + problem);
+  // A shape's style, resolved once the whole file is read.
+  struct TStyleUse {
+    AnsiString Style;
+    size_t Place;
+  };
+
+  [[noreturn]] void Refuse(size_t place, const std::string& problem) const {
+    R.RefuseAt(place, problem);
   }
 
-  static void RequireObject(const json& value, const std::string& place) {
-    if (!value.is_object())
-      Refuse(place, "must be an object");
+  std::string Problem(const std::string& pointer, const std::string& problem) const {
+    return R.Prefix() + (pointer.empty() ? std::string("/") : pointer) + ": " + problem;
   }
 
-  static void CheckMembers(const json& object, const std::string& place,
-                           std::initializer_list<const char*> allowed) {
-    for (auto it = object.begin(); it != object.end(); ++it) {
-      bool known = false;
-      for (const char* name : allowed)
-        known = known || it.key() == name;
-      if (!known) {
-        const AnsiString name = Cp1251(it.key());
-        Refuse(place + "/" + PointerToken(name), "unknown member " + Quoted(name));
-      }
-    }
+  [[noreturn]] void UnknownMember(const std::string& name) const {
+    R.Refuse("unknown member " + Quoted(Cp1251(name)));
   }
 
-  static const json& Required(const json& object, const char* name, const std::string& place) {
-    if (!object.contains(name))
-      Refuse(place, "missing member " + Quoted(name));
-    return object[name];
-  }
-
-  // Calls Read for every item of the optional array member Name.
-  template <class TRead>
-  static void ForEach(const json& object, const char* name, const std::string& place, TRead read) {
-    if (!object.contains(name))
-      return;
-    const std::string arrayPlace = place + "/" + name;
-    const json& array = object[name];
-    if (!array.is_array())
-      Refuse(arrayPlace, "must be an array");
-    for (size_t i = 0; i < array.size(); ++i)
-      read(array[i], arrayPlace + "/" + std::to_string(i));
+  // Reads every item of an array with Read.
+  template <class TRead> void ForEach(TRead read) {
+    R.BeginArray();
+    while (R.NextItem())
+      read();
   }
 
   // A text in code page 1251.
-  static AnsiString ReadText(const json& value, const std::string& place) {
-    if (!value.is_string())
-      Refuse(place, "must be a string");
-    const std::string& utf8 = value.get_ref<const std::string&>();
+  AnsiString ReadText() {
+    if (R.Peek() != TJsonType::String)
+      R.Refuse("must be a string");
+    std::string utf8 = R.ReadString();
+    // ASCII is the same in both.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; }))
+      return utf8;
     AnsiString text = Cp1251(utf8);
     if (Cp1251ToUtf8(text) != utf8)
-      Refuse(place, "holds a character that code page 1251 lacks");
+      R.Refuse("holds a character that code page 1251 lacks");
     return text;
   }
 
-  static AnsiString ReadName(const json& object, const std::string& place, int32_t width) {
-    if (!object.contains("name"))
-      return {};
-    AnsiString name = ReadText(object["name"], place + "/name");
-    if (name.size() > static_cast<size_t>(width))
-      Refuse(place + "/name", "a name has at most " + std::to_string(width) + " characters");
+  AnsiString ReadName(size_t width) {
+    AnsiString name = ReadText();
+    if (name.size() > width)
+      R.Refuse("a name has at most " + std::to_string(width) + " characters");
     return name;
   }
 
-  // The member "id": 1 to 15 characters, not taken by another id of its kind.
-  static AnsiString ReadId(const json& object, const std::string& place, const char* kind,
-                           std::map<AnsiString, std::string>& taken) {
-    const std::string idPlace = place + "/id";
-    const AnsiString id = ReadText(Required(object, "id", place), idPlace);
+  // An id: 1 to 15 characters, not taken by another id of its kind.
+  AnsiString ReadId(const char* kind, TIdPlaces& taken) {
+    const size_t place = R.ValueStart();
+    const AnsiString id = ReadText();
     if (id.empty())
-      Refuse(idPlace, "an id must not be empty");
+      Refuse(place, "an id must not be empty");
     if (id.size() > static_cast<size_t>(IdWidth))
-      Refuse(idPlace,
+      Refuse(place,
              "id " + Quoted(id) + " is longer than " + std::to_string(IdWidth) + " characters");
-    if (auto [first, added] = taken.emplace(id, idPlace); !added)
-      Refuse(idPlace, std::string("repeated ") + kind + " id " + Quoted(id) + " (first at " +
-                          first->second + ")");
+    if (auto [first, added] = taken.emplace(id, place); !added)
+      Refuse(place, std::string("repeated ") + kind + " id " + Quoted(id) + " (first at " +
+                        R.PointerOf(first->second) + ")");
     return id;
   }
 
-  static double ReadNumber(const json& value, const std::string& place) {
-    if (!value.is_number())
-      Refuse(place, "must be a number");
-    const double number = value.get<double>();
-    if (!std::isfinite(number))
-      Refuse(place, "number out of range");
-    return number;
+  // Just after an object: refused when it lacks the member.
+  void Require(bool present, const char* name) const {
+    if (!present)
+      R.Refuse("missing member " + Quoted(name));
   }
 
-  static int32_t ReadInt32(const json& value, const std::string& place) {
+  double ReadNumber() {
+    if (R.Peek() != TJsonType::Number)
+      R.Refuse("must be a number");
+    return R.ReadNumber().Value;
+  }
+
+  int32_t ReadInt32() {
     constexpr int64_t low = std::numeric_limits<int32_t>::min();
     constexpr int64_t high = std::numeric_limits<int32_t>::max();
-    bool fits = false;
-    if (value.is_number_unsigned())
-      fits = value.get<uint64_t>() <= static_cast<uint64_t>(high);
-    else if (value.is_number_integer())
-      fits = value.get<int64_t>() >= low && value.get<int64_t>() <= high;
-    if (!fits)
-      Refuse(place,
-             "must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
-    return static_cast<int32_t>(value.get<int64_t>());
+    const bool number = R.Peek() == TJsonType::Number;
+    const TJsonNumber value = number ? R.ReadNumber() : TJsonNumber{};
+    if (!number || !value.IsInteger || value.Integer < low || value.Integer > high)
+      R.Refuse("must be a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high));
+    return static_cast<int32_t>(value.Integer);
   }
 
-  static TR7Rect ReadRect(const json& value, const std::string& place) {
-    if (!value.is_array() || value.size() != 4)
-      Refuse(place, "a rectangle is an array of four numbers [x1, y1, x2, y2]");
-    TR7Rect rect{ReadNumber(value[0], place + "/0"), ReadNumber(value[1], place + "/1"),
-                 ReadNumber(value[2], place + "/2"), ReadNumber(value[3], place + "/3")};
+  // An array of Count numbers into Out, or the problem with it: the array as a whole (Shape)
+  // unless it has Count items, then its first item that is not a number. The value is read
+  // whole either way.
+  std::string ReadNumbers(size_t count, double* out, const std::string& shape) {
+    if (R.Peek() != TJsonType::Array) {
+      const std::string problem = Problem(R.Pointer(), shape);
+      R.SkipValue();
+      return problem;
+    }
+    size_t items = 0;
+    std::string problem;
+    R.BeginArray();
+    while (R.NextItem()) {
+      if (R.Peek() == TJsonType::Number) {
+        const double value = R.ReadNumber().Value;
+        if (items < count)
+          out[items] = value;
+      } else {
+        if (problem.empty())
+          problem = Problem(R.Pointer(), "must be a number");
+        R.SkipValue();
+      }
+      ++items;
+    }
+    if (items != count)
+      return Problem(R.Pointer(), shape);
+    return problem;
+  }
+
+  TR7Rect ReadRect() {
+    const size_t place = R.ValueStart();
+    double v[4];
+    if (const std::string problem =
+            ReadNumbers(4, v, "a rectangle is an array of four numbers [x1, y1, x2, y2]");
+        !problem.empty())
+      throw EProjectFile(problem);
+    const TR7Rect rect{v[0], v[1], v[2], v[3]};
     if (rect.X1 > rect.X2 || rect.Y1 > rect.Y2)
       Refuse(place, "the minimum corner comes first");
     return rect;
   }
 
-  TStyleData ReadStyle(const json& value, const std::string& place) {
-    RequireObject(value, place);
-    CheckMembers(value, place, {"id", "flags", "minVertices", "maxVertices", "elements"});
+  TStyleData ReadStyle() {
     TStyleData style;
-    style.Id = ReadId(value, place, "style", FStyleIds);
-    style.Flags = ReadInt32(Required(value, "flags", place), place + "/flags");
-    if (value.contains("minVertices"))
-      style.MinVertices = ReadInt32(value["minVertices"], place + "/minVertices");
-    if (value.contains("maxVertices"))
-      style.MaxVertices = ReadInt32(value["maxVertices"], place + "/maxVertices");
-    ForEach(value, "elements", place, [&](const json& element, const std::string& elementPlace) {
-      RequireObject(element, elementPlace);
-      CheckMembers(element, elementPlace, {"field84", "field88"});
-      style.Elements.push_back(
-          {ReadInt32(Required(element, "field84", elementPlace), elementPlace + "/field84"),
-           ReadInt32(Required(element, "field88", elementPlace), elementPlace + "/field88")});
-    });
+    bool id = false, flags = false;
+    R.BeginObject();
+    std::string name;
+    while (R.NextMember(name)) {
+      if (name == "id"sv) {
+        style.Id = ReadId("style", FStyleIds);
+        id = true;
+      } else if (name == "flags"sv) {
+        style.Flags = ReadInt32();
+        flags = true;
+      } else if (name == "minVertices"sv) {
+        style.MinVertices = ReadInt32();
+      } else if (name == "maxVertices"sv) {
+        style.MaxVertices = ReadInt32();
+      } else if (name == "elements"sv) {
+        ForEach([&] { style.Elements.push_back(ReadElement()); });
+      } else {
+        UnknownMember(name);
+      }
+    }
+    Require(id, "id");
+    Require(flags, "flags");
     return style;
   }
 
-  TMapData ReadMap(const json& value, const std::string& place, TProjectData& project) {
-    RequireObject(value, place);
-    CheckMembers(value, place, {"id", "name", "layers"});
+  TStyleElementData ReadElement() {
+    TStyleElementData element;
+    bool field84 = false, field88 = false;
+    R.BeginObject();
+    std::string name;
+    while (R.NextMember(name)) {
+      if (name == "field84"sv) {
+        element.Field84 = ReadInt32();
+        field84 = true;
+      } else if (name == "field88"sv) {
+        element.Field88 = ReadInt32();
+        field88 = true;
+      } else {
+        UnknownMember(name);
+      }
+    }
+    Require(field84, "field84");
+    Require(field88, "field88");
+    return element;
+  }
+
+  TMapData ReadMap(TProjectData& project) {
     TMapData map;
-    map.Id = ReadId(value, place, "map", FMapIds);
-    map.Name = ReadName(value, place, MapNameWidth);
-    ForEach(value, "layers", place, [&](const json& layer, const std::string& layerPlace) {
-      map.Layers.push_back(ReadLayer(layer, layerPlace, project));
-    });
+    bool id = false;
+    R.BeginObject();
+    std::string name;
+    while (R.NextMember(name)) {
+      if (name == "id"sv) {
+        map.Id = ReadId("map", FMapIds);
+        id = true;
+      } else if (name == "name"sv) {
+        map.Name = ReadName(MapNameWidth);
+      } else if (name == "layers"sv) {
+        ForEach([&] { map.Layers.push_back(ReadLayer(project)); });
+      } else {
+        UnknownMember(name);
+      }
+    }
+    Require(id, "id");
     return map;
   }
 
-  TLayerData ReadLayer(const json& value, const std::string& place, TProjectData& project) {
-    RequireObject(value, place);
-    CheckMembers(value, place, {"id", "name", "objects"});
+  TLayerData ReadLayer(TProjectData& project) {
     TLayerData layer;
-    layer.Id = ReadId(value, place, "layer", FLayerIds);
-    layer.Name = ReadName(value, place, LayerNameWidth);
-    ForEach(value, "objects", place, [&](const json& object, const std::string& objectPlace) {
-      TObjectData data = ReadObject(object, objectPlace, project);
-      data.LayerId = layer.Id;
-      layer.Objects.push_back(data.Id);
-      project.Objects.emplace(data.Id, std::move(data));
-    });
+    bool id = false;
+    std::vector<TObjectData> objects;
+    R.BeginObject();
+    std::string name;
+    while (R.NextMember(name)) {
+      if (name == "id"sv) {
+        layer.Id = ReadId("layer", FLayerIds);
+        id = true;
+      } else if (name == "name"sv) {
+        layer.Name = ReadName(LayerNameWidth);
+      } else if (name == "objects"sv) {
+        ForEach([&] { objects.push_back(ReadObject()); });
+      } else {
+        UnknownMember(name);
+      }
+    }
+    Require(id, "id");
+    for (TObjectData& object : objects) {
+      object.LayerId = layer.Id;
+      layer.Objects.push_back(object.Id);
+      AnsiString key = object.Id;
+      project.Objects.emplace(std::move(key), std::move(object));
+    }
     return layer;
   }
 
-  TObjectData ReadObject(const json& value, const std::string& place, const TProjectData& project) {
-    RequireObject(value, place);
-    CheckMembers(value, place, {"id", "shapes"});
+  TObjectData ReadObject() {
     TObjectData object;
-    object.Id = ReadId(value, place, "object", FObjectIds);
-    ForEach(value, "shapes", place, [&](const json& shape, const std::string& shapePlace) {
-      object.Shapes.push_back(ReadShape(shape, shapePlace, project));
-    });
+    bool id = false;
+    R.BeginObject();
+    std::string name;
+    while (R.NextMember(name)) {
+      if (name == "id"sv) {
+        object.Id = ReadId("object", FObjectIds);
+        id = true;
+      } else if (name == "shapes"sv) {
+        ForEach([&] { object.Shapes.push_back(ReadShape()); });
+      } else {
+        UnknownMember(name);
+      }
+    }
+    Require(id, "id");
     return object;
   }
 
-  TShapeData ReadShape(const json& value, const std::string& place, const TProjectData& project) {
-    RequireObject(value, place);
-    CheckMembers(value, place, {"style", "commands"});
+  TShapeData ReadShape() {
     TShapeData shape;
-    shape.StyleId = ReadText(Required(value, "style", place), place + "/style");
-    if (project.FindStyle(shape.StyleId) == nullptr)
-      Refuse(place + "/style", "no style " + Quoted(shape.StyleId) + " in the project");
-    ForEach(value, "commands", place, [&](const json& command, const std::string& commandPlace) {
-      shape.Commands.push_back(ReadCommand(command, commandPlace));
-    });
+    bool style = false;
+    R.BeginObject();
+    std::string name;
+    while (R.NextMember(name)) {
+      if (name == "style"sv) {
+        const size_t stylePlace = R.ValueStart();
+        shape.StyleId = ReadText();
+        style = true;
+        if (!FStyleIds.contains(shape.StyleId))
+          FStyleUses.push_back({shape.StyleId, stylePlace});
+      } else if (name == "commands"sv) {
+        // Gathered in a list kept for the next shape, so each shape allocates once.
+        FCommands.clear();
+        ForEach([&] { FCommands.push_back(ReadCommand()); });
+        shape.Commands.assign(FCommands.begin(), FCommands.end());
+      } else {
+        UnknownMember(name);
+      }
+    }
+    Require(style, "style");
     return shape;
   }
 
-  static TCommandData ReadCommand(const json& value, const std::string& place) {
-    RequireObject(value, place);
-    CheckMembers(value, place, {"kind", "at", "bulge"});
-    const std::string kindPlace = place + "/kind";
-    const json& kindValue = Required(value, "kind", place);
-    if (!kindValue.is_string())
+  // The members of a command may come in any order; they are checked once all are read, the
+  // kind first.
+  TCommandData ReadCommand() {
+    std::string kindName;
+    bool kindIsText = false, haveKind = false, haveAt = false, haveBulge = false;
+    size_t kindPlace = 0, atPlace = 0, bulgePlace = 0;
+    double at[2] = {0, 0};
+    std::string atProblem;
+    bool bulgeIsNumber = false;
+    double bulge = 0;
+    R.BeginObject();
+    std::string name;
+    while (R.NextMember(name)) {
+      if (name == "kind"sv) {
+        haveKind = true;
+        kindPlace = R.ValueStart();
+        kindIsText = R.Peek() == TJsonType::String;
+        if (kindIsText)
+          kindName = R.ReadString();
+        else
+          R.SkipValue();
+      } else if (name == "at"sv) {
+        haveAt = true;
+        atPlace = R.ValueStart();
+        // Whether a point belongs here at all is decided by the kind.
+        atProblem = ReadNumbers(2, at, "a point is an array of two numbers [x, y]");
+      } else if (name == "bulge"sv) {
+        haveBulge = true;
+        bulgePlace = R.ValueStart();
+        bulgeIsNumber = R.Peek() == TJsonType::Number;
+        if (bulgeIsNumber)
+          bulge = R.ReadNumber().Value;
+        else
+          R.SkipValue();
+      } else {
+        UnknownMember(name);
+      }
+    }
+    Require(haveKind, "kind");
+    if (!kindIsText)
       Refuse(kindPlace, "must be a string");
-    const std::string& kindName = kindValue.get_ref<const std::string&>();
     const TCommandKindName* kind = nullptr;
     for (const TCommandKindName& known : CommandKindNames)
       if (kindName == known.Name)
@@ -378,24 +417,29 @@ private:
     TCommandData cmd;
     cmd.Kind = kind->Kind;
     if (cmd.HasPoint()) {
-      const std::string atPlace = place + "/at";
-      const json& at = Required(value, "at", place);
-      if (!at.is_array() || at.size() != 2)
-        Refuse(atPlace, "a point is an array of two numbers [x, y]");
-      cmd.X = ReadNumber(at[0], atPlace + "/0");
-      cmd.Y = ReadNumber(at[1], atPlace + "/1");
-    } else if (value.contains("at")) {
-      Refuse(place + "/at", "a " + Quoted(kind->Name) + " command takes no point");
+      Require(haveAt, "at");
+      if (!atProblem.empty())
+        throw EProjectFile(atProblem);
+      cmd.X = at[0];
+      cmd.Y = at[1];
+    } else if (haveAt) {
+      Refuse(atPlace, "a " + Quoted(kind->Name) + " command takes no point");
     }
-    if (cmd.HasBulge())
-      cmd.Bulge = ReadNumber(Required(value, "bulge", place), place + "/bulge");
-    else if (value.contains("bulge"))
-      Refuse(place + "/bulge", "a " + Quoted(kind->Name) + " command takes no bulge");
+    if (cmd.HasBulge()) {
+      Require(haveBulge, "bulge");
+      if (!bulgeIsNumber)
+        Refuse(bulgePlace, "must be a number");
+      cmd.Bulge = bulge;
+    } else if (haveBulge) {
+      Refuse(bulgePlace, "a " + Quoted(kind->Name) + " command takes no bulge");
+    }
     return cmd;
   }
 
-  // Each id with the place where it was first given.
-  std::map<AnsiString, std::string> FStyleIds, FMapIds, FLayerIds, FObjectIds;
+  TJsonReader& R;
+  std::vector<TCommandData> FCommands;
+  TIdPlaces FStyleIds, FMapIds, FLayerIds, FObjectIds;
+  std::vector<TStyleUse> FStyleUses;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -499,26 +543,13 @@ std::string MapJson(const TMapData& map, const TProjectData& project) {
 } // namespace
 
 TProjectData ParseProject(std::string_view text, const std::string& where) {
-  const std::string prefix = where.empty() ? std::string() : where + ": ";
-  TTextChecker checker(text, prefix);
-  json::sax_parse(text.begin(), text.end(), &checker);
-  const json root = json::parse(text.begin(), text.end());
-  try {
-    return TProjectReader().Read(root);
-  } catch (const EProjectFile& e) {
-    throw EProjectFile(prefix + e.Message);
-  }
+  // The message is in code page 1251, the file name included.
+  TJsonReader reader(text, where.empty() ? std::string() : Cp1251(where) + ": ");
+  return TProjectReader(reader).Read();
 }
 
 TProjectData ReadProjectFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw EProjectFile(path + ": cannot be opened");
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad())
-    throw EProjectFile(path + ": cannot be read");
-  return ParseProject(text.str(), path);
+  return ParseProject(ReadTextFile(path), path);
 }
 
 std::string ProjectToJson(const TProjectData& project) {
@@ -560,12 +591,5 @@ std::string ProjectToJson(const TProjectData& project) {
 }
 
 void WriteProjectFile(const std::string& path, const TProjectData& project) {
-  const std::string text = ProjectToJson(project);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file)
-    throw EProjectFile(path + ": cannot be created");
-  file << text;
-  file.close();
-  if (!file)
-    throw EProjectFile(path + ": cannot be written");
+  WriteTextFile(path, ProjectToJson(project));
 }

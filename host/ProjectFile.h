@@ -15,8 +15,10 @@ public:
   using Exception::Exception;
 };
 
-// Reads a whole project, or raises EProjectFile and gives nothing. Where (a file name), when
-// given, begins the message.
+// Reads a whole project, or raises EProjectFile and gives nothing; a text with a NUL byte is
+// refused at the first one. Reading is linear in the size of the text. Where (a file name in
+// UTF-8, as the file system has it), when given, begins the message, which is in code page 1251
+// throughout.
 TProjectData ParseProject(std::string_view text, const std::string& where = {});
 TProjectData ReadProjectFile(const std::string& path);
 

@@ -1,6 +1,18 @@
 #include "Libraries/DiZor/AClasses.h"
 
-TAggregatedInterface::TAggregatedInterface(IUnknown* controller) : FController(controller) {}
+#include "platform/com/ComServ.h"
+
+TAggregatedInterface::TAggregatedInterface(IUnknown* controller) : FController(controller) {
+  if (ComServer != nullptr) {
+    ComServer->CountObject(true);
+    FCounted = true;
+  }
+}
+
+TAggregatedInterface::~TAggregatedInterface() {
+  if (FCounted && ComServer != nullptr)
+    ComServer->CountObject(false);
+}
 
 HRESULT TAggregatedInterface::QueryInterface(const GUID& iid, void** obj) {
   if (FController != nullptr)

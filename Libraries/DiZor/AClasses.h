@@ -14,9 +14,14 @@
 // A class that implements a COM interface derives from one of these and from the interface,
 // answers the interface in GetInterface (calling the inherited one for the rest) and forwards
 // the interface's three IUnknown methods to the ones here.
+//
+// Every such object counts as a live object of the module's COM server (ComServer, when there is
+// one) from its construction to its destruction, as the proxies do: DllCanUnloadNow answers
+// S_OK only when none is alive, so the module stays while the host holds a list or an editor.
 class TAggregatedInterface : public TObject, public IUnknown {
 public:
   explicit TAggregatedInterface(IUnknown* controller);
+  ~TAggregatedInterface() override;
 
   HRESULT QueryInterface(const GUID& iid, void** obj) override;
   // Without a controller the answer is the new count, which the release that frees the object
@@ -37,6 +42,8 @@ protected:
 private:
   int32_t FRefCount = 0;
   IUnknown* FController;
+  // Counted in ComServer at construction.
+  bool FCounted = false;
 };
 
 // Always counts its own references.

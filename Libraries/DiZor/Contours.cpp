@@ -119,7 +119,8 @@ void DecodePacked(const std::vector<uint8_t>& buffer, TRecArray& commands, TRecA
     TPackedReader first(buffer, header.Pos(), header.Pos() + PackedPointSize);
     ringFirst = TDPoint{first.Double(), first.Double()};
   }
-  bool havePrev = false;
+  // An arc needs a To command before it; one that follows only closes has no start of its own.
+  bool seenTo = false;
   bool prevIsTo = false;
   TDPoint prevPoint;
 
@@ -129,8 +130,8 @@ void DecodePacked(const std::vector<uint8_t>& buffer, TRecArray& commands, TRecA
       TContourArc arc;
       arc.Bulge = bulge;
       // GetCenter2 also refuses a straight bulge and equal ends.
-      const bool computed = havePrev && GetCenter2(prevIsTo ? prevPoint : *ringFirst, point, bulge,
-                                                   arc.Sweep, arc.Center);
+      const bool computed = seenTo && GetCenter2(prevIsTo ? prevPoint : *ringFirst, point, bulge,
+                                                 arc.Sweep, arc.Center);
       if (computed) {
         if (arcs.Count >= MaxContourArcs) {
           TooManyArcs();
@@ -143,9 +144,9 @@ void DecodePacked(const std::vector<uint8_t>& buffer, TRecArray& commands, TRecA
       }
     }
     commands.Add(&cmd);
-    havePrev = true;
     prevIsTo = IsToKind(kind);
     if (prevIsTo) {
+      seenTo = true;
       prevPoint = point;
       ++pointCount;
     }
@@ -225,10 +226,11 @@ void ArcSegmentBounds(const TArcSegment& seg, TDRect& r) {
 
 // TContourSegmentEnum
 
-bool TContourSegmentEnum::Init(const TContour& contour, int32_t index, bool skipZero) {
+bool TContourSegmentEnum::Init(const TContour& contour, int32_t index, bool skipZero,
+                               int32_t ringStart) {
   Contour = &contour;
   contour.Unpack();
-  RingStart = -1;
+  RingStart = ringStart;
   Index = index > std::numeric_limits<int32_t>::min() ? index - 1 : index;
   SkipZero = skipZero;
   Next();
@@ -318,10 +320,28 @@ const TContourArc& TContour::ArcAt(uint16_t arcIndex) const {
   return *static_cast<const TContourArc*>(FArcs.GetPtr(arcIndex));
 }
 
+int32_t TContour::RingStartBefore(int32_t index) const {
+  if (index < FRingScanned) {
+    return -1;
+  }
+  for (; FRingScanned < index; ++FRingScanned) {
+    if (CommandAt(FRingScanned).Kind == ckMoveTo) {
+      FLastMove = FRingScanned;
+    }
+  }
+  return FLastMove >= 0 ? FLastMove : 0;
+}
+
+void TContour::ResetRingScan() const {
+  FRingScanned = 0;
+  FLastMove = -1;
+}
+
 void TContour::Unpack() const {
   if (!FPacked) {
     return;
   }
+  ResetRingScan();
   const std::vector<uint8_t> buffer = std::move(*FPacked);
   FPacked.reset();
   FCommands.Count = 0;
@@ -372,9 +392,12 @@ int32_t TContour::Add(const TComplexCommand& cmd) {
 
 void TContour::UpdateArc(int32_t index) {
   Unpack();
+  if (index < 0 || index >= FCommands.Count || !IsArcKind(CommandAt(index).Kind)) {
+    return;
+  }
   TContourSegmentEnum walk;
   // A walk from a command that makes no segment goes on to later ones: not this command's arc.
-  if (!walk.Init(*this, index, false) || walk.Index != index) {
+  if (!walk.Init(*this, index, false, RingStartBefore(index)) || walk.Index != index) {
     return;
   }
   const TArcSegment seg = walk.Segment();
@@ -419,6 +442,7 @@ void TContour::Clear() {
   FArcs.Count = 0;
   FPointCount = 0;
   FCachedValue = -1.0;
+  ResetRingScan();
 }
 
 void TContour::Assign(const TContour* source) {
@@ -447,6 +471,7 @@ void TContour::Assign(const TContour* source) {
     FArcs.SetCapacity(source->FArcs.Count);
   }
   FPacked.reset();
+  ResetRingScan();
   FCommands.Assign(source->FCommands);
   FArcs.Assign(source->FArcs);
   FPointCount = source->FPointCount;
@@ -456,9 +481,16 @@ void TContour::Assign(const TContour* source) {
 bool TContour::GetBounds(TDRect& r) const {
   Unpack();
   bool found = false;
+  int32_t firstTo = -1;
   for (int32_t i = 0; i < FCommands.Count; ++i) {
     const TContourCommand& cmd = CommandAt(i);
-    if (!IsToKind(cmd.Kind) || std::isnan(cmd.Point.X) || std::isnan(cmd.Point.Y)) {
+    if (!IsToKind(cmd.Kind)) {
+      continue;
+    }
+    if (firstTo < 0) {
+      firstTo = i;
+    }
+    if (std::isnan(cmd.Point.X) || std::isnan(cmd.Point.Y)) {
       continue;
     }
     if (found) {
@@ -471,9 +503,11 @@ bool TContour::GetBounds(TDRect& r) const {
   if (!found) {
     return false;
   }
-  // Each arc is bounded on the segment its geometry was computed for.
+  // Each arc is bounded on the segment its geometry was computed for. An arc with no To command
+  // before it has no start of its own (the walk would start it at a close's stored point): only
+  // its point counts.
   TContourSegmentEnum walk;
-  for (bool more = walk.Init(*this, 0, false); more; more = walk.Next()) {
+  for (bool more = walk.Init(*this, firstTo + 1, false); more; more = walk.Next()) {
     if (IsArcKind(CommandAt(walk.Index).Kind)) {
       TDRect arcBounds;
       ArcSegmentBounds(walk.Segment(), arcBounds);

@@ -82,7 +82,9 @@ struct TContourSegmentEnum {
   bool SkipZero = false;
 
   // Starts at command Index and moves to the first segment; False when there is none.
-  bool Init(const TContour& contour, int32_t index, bool skipZero);
+  // RingStart, when known, is the ring's first command for the commands before Index (-1: found
+  // by a scan back when needed).
+  bool Init(const TContour& contour, int32_t index, bool skipZero, int32_t ringStart = -1);
   bool Next();
   bool Eof() const;
   // The ring's first command: the last ckMoveTo at or before I, else command 0.
@@ -128,6 +130,10 @@ private:
   void Unpack() const;
   const TContourCommand& CommandAt(int32_t index) const;
   const TContourArc& ArcAt(uint16_t arcIndex) const;
+  // The ring's first command for the commands before Index, from a scan that only moves forward,
+  // so that adding commands one by one costs O(1) each; -1 when Index lies before the scan.
+  int32_t RingStartBefore(int32_t index) const;
+  void ResetRingScan() const;
 
   int32_t FDeferArcs = 0;
   // The decoded state is a cache of the packed buffer, so reading operations fill it in.
@@ -135,6 +141,9 @@ private:
   mutable TRecArray FCommands;
   mutable TRecArray FArcs;
   mutable std::optional<std::vector<uint8_t>> FPacked;
+  // Commands 0..FRingScanned-1 were scanned; FLastMove is the last ckMoveTo among them, or -1.
+  mutable int32_t FRingScanned = 0;
+  mutable int32_t FLastMove = -1;
   double FCachedValue = -1.0;
 };
 

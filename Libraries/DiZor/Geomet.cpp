@@ -222,16 +222,18 @@ bool AngleInSweep(double Angle, double Start, double Sweep) {
 bool AngleOnArc(const TDPoint& Center, const TDPoint& ArcStart, const TDPoint& P, double Sweep) {
   const double r = DPointDistance(Center, ArcStart);
   const long double tau = static_cast<long double>(GeometTolerance) / r;
-  double a0 = VectorAngle(Center, ArcStart);
+  // The ends stay in extended precision: rounding a1 would pull an arc that ends exactly at
+  // direction 0 (a1 = 2pi) below 2pi and lose that end.
+  long double a0 = VectorAngle(Center, ArcStart);
   const double ap = VectorAngle(Center, P);
-  double a1 = a0 + Sweep;
+  long double a1 = a0 + Sweep;
   if (Sweep == 0)
     throw Exception("arc: delta = 0");
   if (Sweep < 0)
     std::swap(a0, a1);
   if (a0 < 0) {
-    a0 = static_cast<double>(a0 + TwoPi);
-    a1 = static_cast<double>(a1 + TwoPi);
+    a0 += TwoPi;
+    a1 += TwoPi;
   }
   if (a1 < TwoPi)
     return a0 - tau <= ap && ap <= a1 + tau;

@@ -135,7 +135,8 @@ void TRecList::Insert(int32_t index, const void* rec) {
   if (index < Count())
     std::memmove(Rec(index + 1), Rec(index),
                  static_cast<size_t>(Count() - index) * static_cast<size_t>(FRecSize));
-  std::memcpy(Rec(index), rec, static_cast<size_t>(FRecSize));
+  if (FRecSize > 0)
+    std::memcpy(Rec(index), rec, static_cast<size_t>(FRecSize));
   SetCount(Count() + 1);
   Changed();
 }
@@ -245,7 +246,7 @@ void TRecList::AssignTo(TPersistent* dest) {
   try {
     list->Clear();
     list->SetCapacity(Count());
-    if (Count() > 0)
+    if (Count() > 0 && FRecSize > 0)
       std::memcpy(list->FData, FData, static_cast<size_t>(Count()) * static_cast<size_t>(FRecSize));
     list->SetCount(Count());
   } catch (...) {
@@ -274,7 +275,8 @@ void TRecList::ReadItems(TStream& stream) {
     std::vector<uint8_t> records(static_cast<size_t>(n) * static_cast<size_t>(FRecSize));
     ReadBytes(stream, records.data(), records.size());
     SetCapacity(n);
-    if (n > 0)
+    // Records of no bytes leave the vector without a block: there is nothing to copy.
+    if (!records.empty())
       std::memcpy(FData, records.data(), records.size());
     SetCount(n);
   } catch (...) {

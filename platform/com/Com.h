@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 using HRESULT = int32_t;
 
@@ -181,3 +182,27 @@ protected:
 private:
   int32_t FRefCount = 0;
 };
+
+// The one guard of every method and export that the host calls: nothing leaves it. Runs Body and
+// answers what Body answers. An exception out of Body runs OnFailure inside the handler (so it
+// can rethrow the exception to read it and report it), which answers the method's failure
+// result; an exception out of OnFailure itself (the reporting failed: no memory for its texts,
+// a host that raises from its error interface) is swallowed and Failure answered.
+template <class Body, class OnFailure>
+HRESULT GuardedCall(Body&& body, OnFailure&& onFailure, HRESULT failure) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    try {
+      return onFailure();
+    } catch (...) {
+      return failure;
+    }
+  }
+}
+
+// Without reporting: any exception out of Body answers Failure.
+template <class Body> HRESULT GuardedCall(Body&& body, HRESULT failure) noexcept {
+  return GuardedCall(
+      std::forward<Body>(body), [failure] { return failure; }, failure);
+}

@@ -87,17 +87,23 @@ HRESULT TComObjectFactory::CreateInstance(IUnknown* unkOuter, const GUID& iid, v
   if (unkOuter != nullptr)
     return CLASS_E_NOAGGREGATION;
   TComObject* comObject = nullptr;
-  try {
-    comObject = CreateComObject();
-  } catch (...) {
-    // Nothing may leave the module through a COM call.
-    return E_UNEXPECTED;
-  }
-  const HRESULT result = comObject->ObjQueryInterface(iid, obj);
-  // Nobody took a reference: the object was never handed out.
-  if (comObject->RefCount() == 0)
-    delete comObject;
-  return result;
+  return GuardedCall(
+      [&] {
+        comObject = CreateComObject();
+        const HRESULT result = comObject->ObjQueryInterface(iid, obj);
+        // Nobody took a reference: the object was never handed out.
+        if (comObject->RefCount() == 0)
+          delete comObject;
+        return result;
+      },
+      [&] {
+        // An object that raised while being asked for its interface is not handed out.
+        if (comObject != nullptr && comObject->RefCount() == 0)
+          delete comObject;
+        *obj = nullptr;
+        return E_UNEXPECTED;
+      },
+      E_UNEXPECTED);
 }
 
 HRESULT TComObjectFactory::LockServer(BOOL lock) {

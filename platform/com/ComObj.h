@@ -86,7 +86,8 @@ public:
   HRESULT QueryInterface(const GUID& iid, void** obj) override;
   uint32_t AddRef() override;
   uint32_t Release() override;
-  // A new object for every request; E_UNEXPECTED when making it raises.
+  // A new object for every request; E_UNEXPECTED when making it raises (an object that cannot
+  // be made as it should be, such as a proxy without its add-on, is never handed out).
   HRESULT CreateInstance(IUnknown* unkOuter, const GUID& iid, void** obj) override;
   // An unlock without a lock held answers E_UNEXPECTED and counts nothing.
   HRESULT LockServer(BOOL lock) override;

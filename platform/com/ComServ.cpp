@@ -61,35 +61,45 @@ HRESULT DllGetClassObject(const GUID& CLSID, const GUID& IID, void** Obj) {
   if (Obj == nullptr)
     return E_POINTER;
   *Obj = nullptr;
-  TComObjectFactory* factory =
-      ComClassManager != nullptr ? ComClassManager->GetFactoryFromClassID(CLSID) : nullptr;
-  if (factory == nullptr)
-    return CLASS_E_CLASSNOTAVAILABLE;
-  return factory->QueryInterface(IID, Obj);
+  return GuardedCall(
+      [&] {
+        TComObjectFactory* factory =
+            ComClassManager != nullptr ? ComClassManager->GetFactoryFromClassID(CLSID) : nullptr;
+        if (factory == nullptr)
+          return CLASS_E_CLASSNOTAVAILABLE;
+        return factory->QueryInterface(IID, Obj);
+      },
+      E_UNEXPECTED);
 }
 
 HRESULT DllCanUnloadNow() {
-  if (ComServer == nullptr || (ComServer->ObjectCount() == 0 && ComServer->FactoryCount() == 0))
-    return S_OK;
-  return S_FALSE;
+  // A module that cannot tell stays loaded.
+  return GuardedCall(
+      [] {
+        if (ComServer == nullptr ||
+            (ComServer->ObjectCount() == 0 && ComServer->FactoryCount() == 0))
+          return S_OK;
+        return S_FALSE;
+      },
+      S_FALSE);
 }
 
 HRESULT DllRegisterServer() {
-  try {
-    if (ComServer != nullptr)
-      ComServer->UpdateRegistry(true);
-    return S_OK;
-  } catch (...) {
-    return E_FAIL;
-  }
+  return GuardedCall(
+      [] {
+        if (ComServer != nullptr)
+          ComServer->UpdateRegistry(true);
+        return S_OK;
+      },
+      E_FAIL);
 }
 
 HRESULT DllUnregisterServer() {
-  try {
-    if (ComServer != nullptr)
-      ComServer->UpdateRegistry(false);
-    return S_OK;
-  } catch (...) {
-    return E_FAIL;
-  }
+  return GuardedCall(
+      [] {
+        if (ComServer != nullptr)
+          ComServer->UpdateRegistry(false);
+        return S_OK;
+      },
+      E_FAIL);
 }

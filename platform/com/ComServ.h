@@ -40,7 +40,8 @@ void ComServFinalization();
 extern "C" {
 // The factory of that class, asked for IID; CLASS_E_CLASSNOTAVAILABLE when none serves it.
 HRESULT DllGetClassObject(const GUID& CLSID, const GUID& IID, void** Obj);
-// S_OK only while no object lives and no factory reference or lock is held.
+// S_OK only while no object lives (every object the module hands out counts in ComServer) and
+// no factory reference or lock is held.
 HRESULT DllCanUnloadNow();
 // Write or delete every class's keys; E_FAIL when a key cannot be written.
 HRESULT DllRegisterServer();

@@ -1,5 +1,6 @@
 #include "platform/winapi/RegistryStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +158,20 @@ std::optional<std::string> ReadQuoted(const std::string& line, size_t& pos) {
   return text;
 }
 
+// A key name holds neither a backslash (it would split the path) nor a zero byte (the name
+// would be read as shorter, "" for "%00"); a value name holds no zero byte.
+bool ValidKeyName(const std::string& name) {
+  return !name.empty() && name.find('\\') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+bool ValidValueName(const std::string& name) {
+  return name.find('\0') == std::string::npos;
+}
+
+// A file is refused whole, as one that is not in the format is, when it holds a key name that
+// is not valid or two keys or two values of one key whose names are equal but for case (the
+// registry keeps one of them, and the others would be lost at the next write).
 bool Parse(const std::string& text, TKeys& keys, std::map<HKEY, TValues>& rootValues) {
   std::istringstream in(text);
   std::string line;
@@ -189,10 +204,13 @@ bool Parse(const std::string& text, TKeys& keys, std::map<HKEY, TValues>& rootVa
       }
       for (size_t i = 1; i < parts.size(); ++i) {
         auto name = Unescape(parts[i]);
-        if (!name || name->empty())
+        if (!name || !ValidKeyName(*name))
           return false;
         path.Names.push_back(*name);
-        keys.try_emplace(path); // the keys above it exist too
+        // The keys above it exist too; one already there must be spelt the same.
+        const auto [it, added] = keys.try_emplace(path);
+        if (!added && it->first.Names.back() != *name)
+          return false;
       }
       current = &keys[path];
       continue;
@@ -213,9 +231,11 @@ bool Parse(const std::string& text, TKeys& keys, std::map<HKEY, TValues>& rootVa
       return false;
     ++pos;
     auto data = ReadQuoted(line, pos);
-    if (!data || pos != line.size())
+    if (!data || pos != line.size() || !ValidValueName(name))
       return false;
-    (*current)[name] = TValue{name, *data};
+    // A value given twice, in whatever case, is refused.
+    if (!current->emplace(name, TValue{name, *data}).second)
+      return false;
   }
   return true;
 }
@@ -283,17 +303,48 @@ bool EnsureLoaded() {
   return true;
 }
 
-// Writes the whole registry beside the file and renames it over the file.
+bool SameValues(const TValues& a, const TValues& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.second.Name == y.second.Name && x.second.Data == y.second.Data;
+  });
+}
+
+// The same tree, names compared byte for byte; a root without values is no entry of the file.
+bool SameTree(const TKeys& keys, const std::map<HKEY, TValues>& rootValues, const TKeys& otherKeys,
+              const std::map<HKEY, TValues>& otherRootValues) {
+  for (HKEY root : kRoots) {
+    static const TValues none;
+    const auto a = rootValues.find(root);
+    const auto b = otherRootValues.find(root);
+    if (!SameValues(a == rootValues.end() ? none : a->second,
+                    b == otherRootValues.end() ? none : b->second))
+      return false;
+  }
+  return std::equal(keys.begin(), keys.end(), otherKeys.begin(), otherKeys.end(),
+                    [](const auto& x, const auto& y) {
+                      return x.first.Root == y.first.Root && x.first.Names == y.first.Names &&
+                             SameValues(x.second, y.second);
+                    });
+}
+
+// Writes the whole registry beside the file and renames it over the file. A text that would
+// not read back as the same tree is not written: the file stays readable whatever the change.
 bool Save(const TKeys& keys, const std::map<HKEY, TValues>& rootValues) {
   const auto& s = State();
   if (s.FileName.empty())
     return true;
+  const std::string text = Serialize(keys, rootValues);
+  TKeys backKeys;
+  std::map<HKEY, TValues> backRootValues;
+  if (!Parse(text, backKeys, backRootValues) ||
+      !SameTree(keys, rootValues, backKeys, backRootValues))
+    return false;
   const std::string temp = s.FileName + ".tmp" + std::to_string(getpid());
   {
     std::ofstream file(temp, std::ios::binary | std::ios::trunc);
     if (!file)
       return false;
-    file << Serialize(keys, rootValues);
+    file << text;
     file.flush();
     if (!file) {
       file.close();

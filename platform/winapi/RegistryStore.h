@@ -65,7 +65,10 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* res
 
 // The file from now on ("" for memory only); what was read before is dropped and the file is
 // read again at next use. A file that cannot be read as a registry makes every call answer
-// ERROR_BADDB, and is never overwritten.
+// ERROR_BADDB, and is never overwritten. Such a file is also one that names a key with a
+// backslash or a zero byte in its name (an empty name, once read as a C string), a value with a
+// zero byte in its name, or two keys, or two values of one key, whose names are equal but for
+// case. A change is written only as a text that reads back to the same keys and values.
 void SetRegistryFile(const std::string& path);
 std::string GetRegistryFile();
 

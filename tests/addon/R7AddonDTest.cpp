@@ -9,14 +9,48 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
+// Allocations that fail on purpose: while armed, the N-th allocation from now raises
+// std::bad_alloc. New and delete are replaced together (malloc and free), so that the sanitizer
+// build sees one allocator; kept out of line, so that the compiler does not pair a new that it
+// sees inlined with the free inside.
 namespace {
+int gAllocationsLeft = 0;
+} // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (gAllocationsLeft > 0 && --gAllocationsLeft == 0)
+    throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size))
+    return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+// Arms the failure of the N-th allocation from now until disarmed or gone.
+class TFailingAllocation {
+public:
+  explicit TFailingAllocation(int n) { gAllocationsLeft = n; }
+  ~TFailingAllocation() { Disarm(); }
+  void Disarm() { gAllocationsLeft = 0; }
+  // The armed failure has not fallen yet.
+  bool Pending() const { return gAllocationsLeft > 0; }
+};
 
 constexpr GUID kClassID = GUIDFromText("{E5CD1C11-453B-11D1-B5E9-00C058207692}");
 constexpr GUID kOtherClassID = GUIDFromText("{0B5C1A22-0000-4000-8000-000000000002}");
@@ -483,6 +517,79 @@ TEST_F(R7AddonDTest, TheModuleStaysWhileAProxyLives) {
   first->Release();
   EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
   second->Release();
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  EXPECT_EQ(ComServer->ObjectCount(), 0);
+}
+
+// Whichever allocation of the construction fails, nothing keeps the half-made add-on: not the
+// add-on list, not the current add-on, not the factory list.
+TEST_F(R7AddonDTest, AConstructionThatFailsLeavesNoTrace) {
+  auto* other = new TTestAddon(kOtherClassID, "Other", "Other add-on");
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    TTestAddon* addOn = nullptr;
+    TFailingAllocation failing(n);
+    try {
+      addOn = new TTestAddon(kClassID, "Name", "Description");
+    } catch (...) {
+    }
+    const bool fell = !failing.Pending();
+    failing.Disarm();
+    if (!fell) {
+      ASSERT_NE(addOn, nullptr);
+      delete addOn;
+      break;
+    }
+    if (addOn != nullptr) {
+      // The failure fell on an allocation that the construction does not need to succeed.
+      delete addOn;
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(AddOnList->Count(), 1);
+    EXPECT_EQ(AddOnList->Get(0), other);
+    EXPECT_TRUE(CurrentAddOn == other || CurrentAddOn == nullptr);
+    EXPECT_EQ(ComClassManager->Count(), 1);
+    EXPECT_EQ(ComClassManager->GetFactoryFromClassID(kClassID), nullptr);
+  }
+  EXPECT_GE(failures, 3);
+  delete other;
+}
+
+// A factory whose add-on is gone makes no proxy: the creation answers E_UNEXPECTED and leaves
+// no object alive.
+TEST_F(R7AddonDTest, NoProxyIsMadeWithoutItsAddOn) {
+  auto* addOn = new TTestAddon(kClassID, "Name", "Description");
+  TR7AddonFactory* factory = addOn->Factory();
+  IR7AddOn* before = CreateProxy();
+  ASSERT_NE(before, nullptr);
+  delete addOn;
+  void* obj = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IR7AddOn, &obj), E_UNEXPECTED);
+  EXPECT_EQ(obj, nullptr);
+  EXPECT_EQ(ComServer->ObjectCount(), 1) << "only the proxy made before";
+  // The proxy made before answers without reaching the freed add-on.
+  TR7AddOnInfo info{};
+  EXPECT_EQ(before->GetInfo(info), E_UNEXPECTED);
+  EXPECT_EQ(before->Connect(nullptr), E_UNEXPECTED);
+  EXPECT_EQ(static_cast<TR7AddonProxy*>(before)->AddOn(), nullptr);
+  before->Release();
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  delete factory;
+}
+
+// Every interface object that the module hands out keeps it loaded while it lives.
+TEST_F(R7AddonDTest, TheModuleStaysWhileAListOrAnEditorLives) {
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  IR7IDsList* ids = new IR7IDsListImp;
+  ids->AddRef();
+  EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+  ids->Release();
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  auto* editor = new TR7CustomEditor;
+  EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+  editor->Imp()->Release(); // the editor's own reference: frees it
   EXPECT_EQ(DllCanUnloadNow(), S_OK);
   EXPECT_EQ(ComServer->ObjectCount(), 0);
 }

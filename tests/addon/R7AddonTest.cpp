@@ -224,6 +224,36 @@ TEST_F(HostErrorTest, OutInterfaceIsReleasedFirstAndNilAfterFailure) {
   EXPECT_EQ(fresh.Refs, 0);
 }
 
+// A host that writes an interface into the out-parameter while it answers a failure: the
+// wrapper releases it (nothing leaks) and the receiver holds nil.
+TEST_F(HostErrorTest, AnInterfaceWrittenWithAFailureIsReleased) {
+  class TCarelessProject : public TFakeMapProject {
+  public:
+    HRESULT GetMaps(IR7IDsList** List) override {
+      Answer("GetMaps");
+      *List = Maps;
+      Maps->AddRef();
+      return E_FAIL;
+    }
+  };
+  TFakeIDsList maps;
+  TCarelessProject project;
+  project.Maps = &maps;
+  TR7MapProject wrapper(&project);
+  TR7IDsList list;
+  Errors.ErrorMsg = "No maps";
+  Errors.ErrorSource = "GIS";
+  try {
+    wrapper.GetMaps(list);
+    FAIL() << "no exception";
+  } catch (const EHResultError& e) {
+    EXPECT_EQ(e.Message, "No maps. [GIS]");
+  }
+  EXPECT_FALSE(list.Assigned());
+  EXPECT_EQ(maps.Refs, 0) << "the interface written with the failure leaked";
+  wrapper.Clear();
+}
+
 TEST_F(HostErrorTest, EveryOutInterfaceWrapperHandsOverOneReference) {
   TFakeIDsList ids;
   TFakeIDsEnum idsEnum;

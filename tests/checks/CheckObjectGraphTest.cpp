@@ -188,6 +188,19 @@ const std::vector<TCase> kCases = {
      {E(ekOneCommand, 0, {3, 4})},
      1},
     {"single none", {None()}, {}, 1},
+    // An arc with no To command before it has no start of its own: only its point is bounded.
+    {"an arc after a leading none", {None(), Arc(3, 0, 1)}, {E(ekSmallObject)}, 1},
+    {"an arc after a leading close", {Close(), Arc(3, 0, 1)}, {E(ekSmallObject)}, 1},
+    // The line runs through the start of a clockwise half circle that begins at direction 0.
+    {"a line through an arc's start at the 0/2pi seam",
+     {Move(2, 0), Arc(0, 0, -1), Line(3, 0)},
+     {WithSegments(E(ekSelfIntersect), {Seg({2, 0}, O, 1, -1), Seg(O, {3, 0})})},
+     3},
+    {"the seam case away from the origin",
+     {Move(102, 100), Arc(100, 100, -1), Line(103, 100)},
+     {WithSegments(E(ekSelfIntersect),
+                   {Seg({102, 100}, {100, 100}, 1, -1), Seg({100, 100}, {103, 100})})},
+     3},
     {"vertices closer than the tolerance skip the crossing test",
      {Move(0, 0), Line(1000, 0), Line(1000, 1e-12), Line(0, 1e-12), Line(500, -500), Close()},
      {WithPoints(E(ekNearPoints, 2, {1000, 0}), {{1000, 0}, {1000, 1e-12}})},
@@ -573,6 +586,23 @@ TEST_F(CheckGraphTest, RepeatedEdgesBetweenBusyVertices) {
   EXPECT_GE(std::count_if(plain.Errors.begin(), plain.Errors.end(),
                           [](const TErrorRecord& r) { return r.Kind == ekEdgeIsUsedTwice; }),
             6);
+}
+
+// A ring closed again and again, by straight and arc closes: every close after the first starts
+// and ends at the ring's first point, as the plain lists read it.
+TEST_F(CheckGraphTest, RingClosedAgainAndAgain) {
+  std::vector<TComplexCommand> commands = {Move(0, 0), Line(10, 0)};
+  for (int i = 0; i < 1000; ++i)
+    commands.push_back(i % 3 == 2 ? ArcClose(0.5) : Close());
+  TFakeStyle style;
+  const TGraphRun fast = RunGraph<TCheckObjectGraph>(commands, 0.1, style);
+  const TGraphRun plain = RunGraph<TOracleCheckGraph>(commands, 0.1, style);
+  ExpectSameRun(fast, plain);
+  EXPECT_FALSE(plain.Raised.has_value()) << plain.Raised.value_or("");
+  EXPECT_EQ(plain.PointCount, 2);
+  EXPECT_GE(std::count_if(plain.Errors.begin(), plain.Errors.end(),
+                          [](const TErrorRecord& r) { return r.Kind == ekTwoCloseByNeighbours; }),
+            999);
 }
 
 TEST_F(CheckGraphTest, MatchesThePlainListsOnRandomContours) {

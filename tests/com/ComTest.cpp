@@ -87,4 +87,24 @@ TEST(ComTest, IUnknownIsABareSlotTable) {
   static_assert(!std::has_virtual_destructor_v<IUnknown>);
 }
 
+// The one guard: what the body answers, the failure's answer for an exception, and the fallback
+// when the failure's handling raises too; nothing leaves.
+TEST(ComTest, GuardedCallLetsNothingOut) {
+  EXPECT_EQ(GuardedCall([] { return S_FALSE; }, E_FAIL), S_FALSE);
+  EXPECT_EQ(GuardedCall([]() -> HRESULT { throw 1; }, E_UNEXPECTED), E_UNEXPECTED);
+  int reported = 0;
+  const auto report = [&]() -> HRESULT {
+    try {
+      throw;
+    } catch (int code) {
+      reported = code;
+    }
+    return E_POINTER;
+  };
+  EXPECT_EQ(GuardedCall([]() -> HRESULT { throw 7; }, report, E_FAIL), E_POINTER);
+  EXPECT_EQ(reported, 7);
+  EXPECT_EQ(GuardedCall([]() -> HRESULT { throw 1; }, []() -> HRESULT { throw 2; }, E_FAIL),
+            E_FAIL);
+}
+
 } // namespace

@@ -321,6 +321,12 @@ TEST(ContourArcs, GeometryIsCachedOnTheWalkSegment) {
       {"arc close from the last point", {M(2, 0), L(0, 0), ArcClose(1)}, {1, 0}, Pi, 1},
       // after a close the arc starts from the ring's first point (0, 0), not from (10, 0)
       {"arc after a close", {M(0, 0), L(10, 0), Close(), A(2, 0, 1)}, {1, 0}, Pi, 1},
+      {"arc after closes of a second ring",
+       {M(0, 0), L(10, 0), Close(), Close(), M(5, 5), L(6, 5), Close(), Close(), A(7, 5, 1)},
+       {6, 5},
+       Pi,
+       1},
+      {"arc after a close, no move", {L(0, 0), L(10, 0), Close(), A(2, 0, 1)}, {1, 0}, Pi, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -529,6 +535,15 @@ TEST(ContourBounds, Cases) {
       {"arc bulge 1 runs below the chord", {M(0, 0), A(2, 0, 1)}, TDRect{0, -1, 2, 0}},
       {"arc bulge -1 runs above", {M(0, 0), A(2, 0, -1)}, TDRect{0, 0, 2, 1}},
       {"first arc counts only its point", {A(2, 0, 1)}, TDRect{2, 0, 2, 0}},
+      {"an arc after a leading close counts only its point",
+       {Close(), A(3, 0, 1)},
+       TDRect{3, 0, 3, 0}},
+      {"an arc after a leading none counts only its point",
+       {C(ckNone, 0, 0), A(3, 0, 1)},
+       TDRect{3, 0, 3, 0}},
+      {"arcs after the first To point count",
+       {Close(), A(3, 0, 1), A(5, 0, 1)},
+       TDRect{3, -1, 5, 0}},
       {"tiny bulge is straight", {M(0, 0), A(2, 0, 1e-16)}, TDRect{0, 0, 2, 0}},
       {"arc made straight", {M(0, 0), L(1, 0), A(1, 0, 1)}, TDRect{0, 0, 1, 0}},
       {"arc close", {M(0, 0), L(2, 0), ArcClose(1)}, TDRect{0, 0, 2, 1}},
@@ -749,6 +764,7 @@ TEST(PackedContour, StraightArcsBecomeStraightCommands) {
   };
   const std::vector<TCase> cases = {
       {"first command", {A(1, 1, 0.5), L(2, 2)}, 0, ckLineTo},
+      {"no To command before it", {Close(), A(3, 0, 1), L(4, 4)}, 1, ckLineTo},
       {"tiny bulge", {M(0, 0), A(2, 0, 1e-16)}, 1, ckLineTo},
       {"tiny bulge on a close", {M(0, 0), L(2, 0), ArcClose(-1e-16)}, 2, ckCloseBy},
       {"equal ends", {M(0, 0), A(0, 0, 0.5)}, 1, ckLineTo},

@@ -231,6 +231,15 @@ TEST(AngleOnArc, TolerantAtBothEndsButNotAcrossZero) {
       // An arc starting at angle 0: the tolerance below its start does not wrap.
       {0, Pi / 2, -4e-4, false},
       {Pi / 2, -Pi / 2, -4e-4, false},
+      // At the 0/2pi seam: a clockwise arc from direction 0 keeps its start once shifted by
+      // 2pi (its upper end must stay exactly 2pi, not the 64-bit value below it).
+      {0, -Pi / 2, 0, true},
+      {0, -Pi / 2, -Pi / 4, true},
+      {0, -Pi / 2, Pi / 4, false},
+      {0, -Pi, 0, true},
+      {0, Pi / 2, 0, true},
+      {Pi / 2, -Pi / 2, 0, true},
+      {3 * Pi / 2, Pi / 2, -4e-4, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.StartAngle << " " << c.Sweep << " " << c.PointAngle);

@@ -418,6 +418,26 @@ TEST(TRecList, StreamedFormIsASixteenBitCountAndTheRawRecords) {
   EXPECT_EQ(other.Count(), 0);
 }
 
+// Records of no bytes: the stream holds the count alone, and reading it copies nothing (no copy
+// from a block that was never allocated; the sanitizer build checks this).
+TEST(TRecList, RecordsOfNoBytesAreReadFromTheCountAlone) {
+  TRecList list(0);
+  TMemoryStream s;
+  const uint8_t one[2] = {1, 0};
+  s.WriteBuffer(one, 2);
+  s.SetPosition(0);
+  list.ReadItems(s);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(s.Position(), 2);
+
+  TMemoryStream back;
+  list.WriteItems(back);
+  EXPECT_EQ(Bytes(back), (std::vector<uint8_t>{1, 0}));
+  TRecList copy(0);
+  copy.Assign(&list);
+  EXPECT_EQ(copy.Count(), 1);
+}
+
 TEST(TRecList, BadStreamsLeaveTheListUnchanged) {
   struct Case {
     std::vector<uint8_t> bytes;

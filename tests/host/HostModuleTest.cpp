@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,20 +85,111 @@ TEST(HostModuleTest, ConnectsAnAddOnAndPassesItTheNotificationsItAsksFor) {
 }
 
 TEST(HostModuleTest, AConnectionThatFailsIsRefusedWithTheAddOnsText) {
-  THost host(LayerOfThree());
-  host.HideInterface(IID_IR7MapView);
   THostModule module(ORBISK_TEST_MODULE);
-  try {
-    THostAddOn addOn(host, module.CreateAddOn(TestAddOnClassID));
-    ADD_FAILURE() << "connected";
-  } catch (const EHostModule& e) {
-    EXPECT_EQ(e.Message, "the add-on's Connect failed (0x80004005): Interface not supported. "
-                         "[Test add-on of the host]");
+  // Each host refuses the add-on at another step of its connection, and each refusal gives the
+  // host back every reference the add-on took before it failed.
+  for (const GUID& hidden : {IID_IR7MapView, IID_IR7AddOnManager, IID_IR7Preferences}) {
+    auto host = std::make_unique<THost>(LayerOfThree());
+    host->HideInterface(hidden);
+    try {
+      THostAddOn addOn(*host, module.CreateAddOn(TestAddOnClassID));
+      ADD_FAILURE() << "connected";
+    } catch (const EHostModule& e) {
+      EXPECT_EQ(e.Message, "the add-on's Connect failed (0x80004005): Interface not supported. "
+                           "[Test add-on of the host]");
+    }
+    EXPECT_EQ(host->RefCount(), 0) << "the refused add-on still holds the host";
+    // The host goes; the next connection must not release anything of it (the sanitizer build
+    // shows a use after free).
   }
-  // The add-on keeps what it took before the failure until it is disconnected.
-  TR7InterfaceRef<IR7AddOn> addOn = module.CreateAddOn(TestAddOnClassID);
-  EXPECT_EQ(addOn.Intf()->Disconnect(), S_OK);
+  THost host(LayerOfThree());
+  {
+    THostAddOn addOn(host, module.CreateAddOn(TestAddOnClassID));
+    EXPECT_GT(host.RefCount(), 0);
+  }
   EXPECT_EQ(host.RefCount(), 0);
+  EXPECT_TRUE(module.Unloadable());
+}
+
+// A host whose error interface raises: the add-on's failure still comes back as E_FAIL, and no
+// exception leaves the module, neither from the add-on nor from the lists it hands out.
+TEST(HostModuleTest, AHostWhoseSetErrorRaisesGetsEFailAndNoException) {
+  THost host(LayerOfThree());
+  THostModule module(ORBISK_TEST_MODULE);
+  THostAddOn addOn(host, module.CreateAddOn(TestAddOnClassID));
+  host.Calls().RaiseOnCall("IR7ErrorInfo.SetError", 1, "the error channel is down");
+  HRESULT hr = S_OK;
+  EXPECT_NO_THROW(hr = addOn.AddOn()->ExecuteMacro(7, 0));
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_EQ(host.Calls().CallCount("IR7ErrorInfo.SetError"), 1);
+
+  // One that answers a failure instead is no different.
+  host.Calls().FailOnCall("IR7ErrorInfo.SetError", 1, "refused");
+  EXPECT_EQ(addOn.AddOn()->ExecuteMacro(7, 0), E_FAIL);
+
+  IR7MacroAttrsList* list = nullptr;
+  ASSERT_EQ(addOn.AddOn()->GetMacroAttrs(&list), S_OK);
+  host.Calls().RaiseOnCall("IR7ErrorInfo.SetError", 1, "the error channel is down");
+  TR7MacroAttrs macro{};
+  EXPECT_NO_THROW(hr = list->Get(5, macro));
+  EXPECT_EQ(hr, E_FAIL);
+  list->Release();
+
+  // The channel works again: the next failure reaches the host.
+  EXPECT_EQ(addOn.AddOn()->ExecuteMacro(8, 0), E_FAIL);
+  EXPECT_EQ(host.Calls().ErrorMessage(), "no macro 8");
+}
+
+// The class factory stays listed while the module unloads, after the add-on is gone: a proxy
+// asked for then is refused, and one made before answers E_UNEXPECTED instead of reaching the
+// freed add-on.
+TEST(HostModuleTest, AProxyAskedForAfterTheAddOnIsFreedIsRefused) {
+  THostModule module(ORBISK_TEST_MODULE);
+  TR7InterfaceRef<IR7AddOn> first = module.CreateAddOn(TestAddOnClassID);
+  ASSERT_EQ(first.Intf()->ExecuteMacro(1, 0), S_OK) << "the test add-on frees itself";
+  try {
+    module.CreateAddOn(TestAddOnClassID);
+    ADD_FAILURE() << "made";
+  } catch (const EHostModule& e) {
+    EXPECT_EQ(e.Message, std::string(ORBISK_TEST_MODULE) +
+                             ": the factory of {5D0C8E21-7A3B-4C6F-9E14-2B8D6A0F3C57} makes no "
+                             "add-on (0x8000FFFF)");
+  }
+  TR7AddOnInfo info{};
+  EXPECT_EQ(first.Intf()->GetInfo(info), E_UNEXPECTED);
+  EXPECT_EQ(first.Intf()->ExecuteMacro(0, 0), E_UNEXPECTED);
+  first.Clear();
+  EXPECT_TRUE(module.Unloadable());
+}
+
+// Every object that the module hands out keeps it loaded, not only the add-on objects.
+TEST(HostModuleTest, AnUnloadAskedWhileAListIsAliveIsRefused) {
+  THostModule module(ORBISK_TEST_MODULE);
+  IR7MacroAttrsList* list = nullptr;
+  {
+    TR7InterfaceRef<IR7AddOn> addOn = module.CreateAddOn(TestAddOnClassID);
+    ASSERT_EQ(addOn.Intf()->GetMacroAttrs(&list), S_OK);
+    ASSERT_NE(list, nullptr);
+  }
+  EXPECT_FALSE(module.Unloadable()) << "the host holds the macro list";
+  int32_t count = 0;
+  EXPECT_EQ(list->GetCount(count), S_OK);
+  EXPECT_EQ(count, 1);
+  list->Release();
+  EXPECT_TRUE(module.Unloadable());
+}
+
+// The module's path is UTF-8 in the file system and the message 1251 throughout: a Cyrillic
+// path prints right once the message is turned into UTF-8.
+TEST(HostModuleTest, AMessageWithACyrillicPathIsInOneEncoding) {
+  const std::string path = "/nonexistent/модуль.so";
+  try {
+    THostModule module(path);
+    ADD_FAILURE() << "loaded";
+  } catch (const EHostModule& e) {
+    EXPECT_EQ(Cp1251ToUtf8(e.Message).rfind(path + ": cannot be loaded: " + path + ": ", 0), 0u)
+        << Cp1251ToUtf8(e.Message);
+  }
 }
 
 TEST(HostModuleTest, AModuleOrClassThatIsNotThereIsRefused) {

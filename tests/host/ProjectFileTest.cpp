@@ -101,24 +101,29 @@ const std::string Shape0 = "/maps/0/layers/0/objects/0/shapes/0";
 TEST(ProjectFileTest, RefusesABadFileWithAMessageNamingThePlace) {
   const TRefusal refusals[] = {
       {"not JSON", R"({"maps": [})",
-       "not JSON: parse error at line 1, column 11: syntax error while parsing value - unexpected "
-       "'}'; expected '[', '{', or a literal"},
+       "not JSON: at line 1, column 11: unexpected '}'; expected a value"},
       {"not JSON, second line", "{\n  \"maps\": []\n  \"styles\": []\n}",
-       "not JSON: parse error at line 3, column 10: syntax error while parsing object - unexpected "
-       "string literal; expected '}'"},
+       "not JSON: at line 3, column 3: unexpected '\"'; expected ',' or '}'"},
       {"number too large for a double", "{\n  \"visibleRect\": [0, 0,\n -1e999, 1]}",
        "not JSON: at line 3, column 7: number overflow parsing '-1e999'"},
       // The library would keep the last of two equal names silently.
       {"member repeated in one object",
        R"({"styles": [{"id": "s", "flags": 0}], "maps": [{"id": "m", "layers": [], "id": "n"}]})",
        "/maps/0/id: member \"id\" is repeated in one object"},
-      // The library quotes what it read, up to the first byte of a Cyrillic letter.
+      // A byte that is not ASCII is named by its value.
       {"bare word", R"({"maps": [Город]})",
-       "not JSON: parse error at line 1, column 11: syntax error while parsing value - invalid "
-       "literal; last read: '\"maps\": [?'"},
+       "not JSON: at line 1, column 11: unexpected byte 0xD0; expected a value"},
+      // The library would end the text at the NUL and accept it, whatever follows.
+      {"NUL byte after the value", std::string("{\"styles\": []}") + '\0' + "{\"maps\": 7}",
+       "not JSON: at line 1, column 15: a NUL byte, which JSON text cannot hold"},
+      {"NUL byte at the end", std::string("{\n  \"styles\": []\n}\n") + '\0',
+       "not JSON: at line 4, column 1: a NUL byte, which JSON text cannot hold"},
+      {"NUL byte between tokens", std::string("{\"styles\":") + '\0' + " []}",
+       "not JSON: at line 1, column 11: a NUL byte, which JSON text cannot hold"},
+      {"NUL byte in a text", std::string("{\"maps\": [{\"id\": \"a") + '\0' + "\"}]}",
+       "not JSON: at line 1, column 20: a NUL byte, which JSON text cannot hold"},
       {"empty text", "",
-       "not JSON: parse error at line 1, column 1: syntax error while parsing value - unexpected "
-       "end of input; expected '[', '{', or a literal"},
+       "not JSON: at line 1, column 1: unexpected end of text; expected a value"},
       {"not an object", "[]", "/: must be an object"},
       {"unknown command kind", WithCommand(R"({"kind": "curve", "at": [1, 1]})"),
        Shape0 + "/commands/1/kind: unknown command kind \"curve\" (move, line, arc, close, "
@@ -242,6 +247,29 @@ TEST(ProjectFileTest, AFileThatCannotBeOpenedIsRefused) {
     ADD_FAILURE() << "read";
   } catch (const EProjectFile& e) {
     EXPECT_EQ(e.Message, path + ": cannot be opened");
+  }
+}
+
+// A message is in code page 1251 throughout: a Cyrillic file name and a Cyrillic member name
+// both print right once the message is turned into UTF-8.
+TEST(ProjectFileTest, AMessageWithACyrillicPathIsInOneEncoding) {
+  const std::string path = testing::TempDir() + "город.json";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << R"({"maps": [{"id": "M", "имя": "x"}]})";
+  }
+  try {
+    ReadProjectFile(path);
+    ADD_FAILURE() << "read";
+  } catch (const EProjectFile& e) {
+    EXPECT_EQ(Cp1251ToUtf8(e.Message), path + ": /maps/0/имя: unknown member \"имя\"");
+  }
+  std::remove(path.c_str());
+  try {
+    ReadProjectFile(path);
+    ADD_FAILURE() << "read";
+  } catch (const EProjectFile& e) {
+    EXPECT_EQ(Cp1251ToUtf8(e.Message), path + ": cannot be opened");
   }
 }
 

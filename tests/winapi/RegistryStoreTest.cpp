@@ -206,6 +206,66 @@ TEST_F(RegistryStore, ABrokenFileIsNeitherUsedNorOverwritten) {
   EXPECT_EQ(FileText(), before);
 }
 
+// Files that name what the registry cannot hold apart or cannot open are refused whole, as a
+// file that is not in the format is: every call answers ERROR_BADDB, unrelated keys included,
+// and nothing is written over the file.
+TEST_F(RegistryStore, AFileWithNamesTheRegistryCannotHoldIsRefusedWhole) {
+  const struct {
+    const char* Case;
+    const char* Text;
+  } files[] = {
+      {"backslash inside a key name", "[HKEY_LOCAL_MACHINE\\x%5C]\n"},
+      {"backslash between two names", "[HKEY_LOCAL_MACHINE\\a%5Cb]\n@=\"1\"\n"},
+      {"zero byte as a key name", "[HKEY_LOCAL_MACHINE\\%00]\n"},
+      {"zero byte inside a key name", "[HKEY_CLASSES_ROOT\\a%00b]\n"},
+      {"zero byte inside a value name", "[HKEY_LOCAL_MACHINE\\K]\n\"%00\"=\"1\"\n"},
+      {"two keys equal but for case", "[HKEY_LOCAL_MACHINE\\Key]\n[HKEY_LOCAL_MACHINE\\KEY]\n"},
+      {"a key and the parent of another, equal but for case",
+       "[HKEY_LOCAL_MACHINE\\Key\\Sub]\n[HKEY_LOCAL_MACHINE\\key]\n"},
+      {"two values equal but for case",
+       "[HKEY_LOCAL_MACHINE\\K]\n\"Name\"=\"1\"\n\"NAME\"=\"2\"\n"},
+      {"one value twice", "[HKEY_LOCAL_MACHINE\\K]\n\"Name\"=\"1\"\n\"Name\"=\"2\"\n"},
+      {"two values of a root equal but for case",
+       "[HKEY_LOCAL_MACHINE]\n\"v\"=\"1\"\n[HKEY_LOCAL_MACHINE]\n\"V\"=\"2\"\n"},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.Case);
+    {
+      std::ofstream out(File, std::ios::binary | std::ios::trunc);
+      out << "[HKEY_LOCAL_MACHINE\\Unrelated]\n@=\"kept\"\n" << file.Text;
+    }
+    const std::string before = FileText();
+    SetRegistryFile(File);
+    HKEY key = 0;
+    EXPECT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, "Unrelated", &key), ERROR_BADDB);
+    EXPECT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "L", &key), ERROR_BADDB);
+    EXPECT_EQ(
+        RegSetValueEx(HKEY_LOCAL_MACHINE, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2),
+        ERROR_BADDB);
+    EXPECT_EQ(FileText(), before);
+  }
+}
+
+// What the writer escapes reads back as it was, and a write keeps the file readable: after a
+// change the file is read again to the same keys and values, names spelt as they were.
+TEST_F(RegistryStore, EveryWriteLeavesAFileThatReadsBackTheSame) {
+  {
+    std::ofstream out(File, std::ios::binary);
+    out << "[HKEY_LOCAL_MACHINE\\x%25%5D]\n\"a\\b\"=\"%22q%22\"\n[HKEY_LOCAL_MACHINE\\Mixed\\Case]"
+           "\n";
+  }
+  SetRegistryFile(File);
+  HKEY key = 0;
+  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "other", &key), ERROR_SUCCESS);
+  ASSERT_EQ(SetString(key, "v", "1"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  SetRegistryFile(File);
+  EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, "x%]", "a\\b"), "\"q\"");
+  EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, "other", "v"), "1");
+  EXPECT_EQ(SubKeys(HKEY_LOCAL_MACHINE, ""), (std::vector<std::string>{"Mixed", "other", "x%]"}));
+  EXPECT_EQ(SubKeys(HKEY_LOCAL_MACHINE, "mixed"), (std::vector<std::string>{"Case"}));
+}
+
 TEST_F(RegistryStore, AFileThatCannotBeReadIsNeitherUsedNorReplaced) {
   // A directory stands for any file that is there but cannot be read.
   const fs::path unreadable = Dir / "unreadable.reg";

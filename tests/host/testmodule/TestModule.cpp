@@ -21,18 +21,10 @@ public:
     List.Add(macro);
   }
 
-  // Macro 0 selects every object of the current layer; any other raises.
-  void ExecuteMacro(int32_t Index, int32_t) override {
-    if (Index != 0)
-      throw Exception(Format("no macro %d", {Index}));
-    TR7ID layer;
-    MapProject().GetCurrentLayer(layer);
-    TR7IDsEnum objects;
-    MapObjects().EnumLayerObjects(layer, objects);
-    TR7ID id;
-    while (objects.Next(id))
-      MapView().Select(id);
-  }
+  // Macro 0 selects every object of the current layer; macro 1 frees the add-on, as the
+  // module's unloading does before the class factories go (a probe of the proxies that the
+  // factory makes then); any other raises.
+  void ExecuteMacro(int32_t Index, int32_t) override;
 
   // Looks the notified object up on the view, so the host's log shows which id arrived.
   void Notify(int32_t, IR7ParamsList* Params) override {
@@ -43,6 +35,23 @@ public:
 };
 
 TTestAddOn* TestAddOn = nullptr;
+
+void TTestAddOn::ExecuteMacro(int32_t Index, int32_t) {
+  if (Index == 1) {
+    delete TestAddOn;
+    TestAddOn = nullptr;
+    return;
+  }
+  if (Index != 0)
+    throw Exception(Format("no macro %d", {Index}));
+  TR7ID layer;
+  MapProject().GetCurrentLayer(layer);
+  TR7IDsEnum objects;
+  MapObjects().EnumLayerObjects(layer, objects);
+  TR7ID id;
+  while (objects.Next(id))
+    MapView().Select(id);
+}
 
 [[gnu::constructor]] void TestModuleStartUp() {
   FrameUnitsInitialization();

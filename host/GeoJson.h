@@ -1,0 +1,56 @@
+// GeoJSON (RFC 7946) in and out of the substitute host: a FeatureCollection becomes one map with
+// one layer of map objects, one object per feature, and a project edited by the checker's fixes
+// is written back as the same collection. The mapping is described in the README, section
+// "GeoJSON".
+#pragma once
+
+#include "host/ProjectData.h"
+#include "host/ProjectFile.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Ids of what a GeoJSON layer becomes.
+inline constexpr const char* GeoJsonMapId = "map";
+inline constexpr const char* GeoJsonLayerId = "layer";
+inline constexpr const char* GeoJsonAreaStyle = "area";
+inline constexpr const char* GeoJsonLineStyle = "line";
+inline constexpr const char* GeoJsonPointStyle = "point";
+
+// One feature of the file and the map object it became.
+struct TGeoJsonFeature {
+  // The feature's "id" as JSON text ("\"a7\"", "17"); empty when it has none.
+  std::string SourceId;
+  AnsiString ObjectId;
+  // True when the object id is the feature's own; false when it was made up because the
+  // feature's id is missing, longer than an object id can be, outside code page 1251, or taken.
+  bool OwnId = false;
+};
+
+// The file as read, kept for writing the collection back.
+struct TGeoJsonSource;
+
+struct TGeoJsonProject {
+  TProjectData Project;
+  // In the order of the file.
+  std::vector<TGeoJsonFeature> Features;
+  std::shared_ptr<const TGeoJsonSource> Source;
+};
+
+// Reads a FeatureCollection whole, or raises EProjectFile naming the place (the line and column
+// for text that is not JSON, else the JSON pointer of the value, and the feature's id where it
+// has one). LayerName (UTF-8) names the map and its layer; Where, when given, begins the message.
+TGeoJsonProject ParseGeoJson(std::string text, const std::string& layerName,
+                             const std::string& where = {});
+// The layer is named after the file, without its folder and extension.
+TGeoJsonProject ReadGeoJsonFile(const std::string& path);
+
+// The collection read, with the objects of Project in place of its features: a feature whose
+// object is gone is left out, a feature whose shapes are unchanged is written as it was read
+// (every member, property and coordinate), and one whose shapes changed gets a geometry made
+// from them (two coordinates per position).
+std::string GeoJsonOfProject(const TGeoJsonProject& loaded, const TProjectData& project);
+void WriteGeoJsonFile(const std::string& path, const TGeoJsonProject& loaded,
+                      const TProjectData& project);

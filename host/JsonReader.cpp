@@ -1,0 +1,551 @@
+#include "host/JsonReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// "'x'" for a printable ASCII byte, "byte 0xD0" otherwise.
+std::string Describe(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x7F)
+    return std::string("'") + c + "'";
+  static const char* const hex = "0123456789ABCDEF";
+  return std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15];
+}
+
+// Up to this many names of one object are searched in place.
+constexpr size_t FewKeys = 32;
+
+} // namespace
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+std::string PointerToken(const std::string& name) {
+  std::string token;
+  for (char c : name)
+    token += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+  return token;
+}
+
+std::string TextPlace(std::string_view text, size_t offset) {
+  offset = std::min(offset, text.size());
+  const std::string_view before = text.substr(0, offset);
+  const size_t lastBreak = before.rfind('\n');
+  const size_t column = lastBreak == std::string_view::npos ? offset + 1 : offset - lastBreak;
+  return "at line " + std::to_string(1 + std::count(before.begin(), before.end(), '\n')) +
+         ", column " + std::to_string(column);
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file)
+    throw EProjectFile(Cp1251(path) + ": cannot be opened");
+  const std::streamoff size = file.tellg();
+  std::string text;
+  if (size > 0) {
+    text.resize(static_cast<size_t>(size));
+    file.seekg(0);
+    file.read(text.data(), size);
+  }
+  if (size < 0 || file.bad() || file.gcount() != size)
+    throw EProjectFile(Cp1251(path) + ": cannot be read");
+  return text;
+}
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file)
+    throw EProjectFile(Cp1251(path) + ": cannot be created");
+  file << text;
+  file.close();
+  if (!file)
+    throw EProjectFile(Cp1251(path) + ": cannot be written");
+}
+
+TJsonReader::TJsonReader(std::string_view text, std::string prefix, size_t start,
+                         std::string basePointer)
+    : FText(text), FPrefix(std::move(prefix)), FBasePointer(std::move(basePointer)), FStart(start),
+      FPos(start) {
+  // A NUL byte is no JSON; refused at the first, wherever it stands.
+  if (start == 0)
+    if (const void* nul = std::memchr(text.data(), 0, text.size()))
+      SyntaxError(static_cast<const char*>(nul) - text.data(),
+                  "a NUL byte, which JSON text cannot hold");
+}
+
+void TJsonReader::SyntaxError(size_t pos, const std::string& problem) const {
+  throw EProjectFile(FPrefix + "not JSON: " + TextPlace(FText, pos) + ": " + problem);
+}
+
+void TJsonReader::Refuse(const std::string& problem) const {
+  const std::string pointer = Pointer();
+  throw EProjectFile(FPrefix + (pointer.empty() ? std::string("/") : pointer) + ": " + problem);
+}
+
+std::string TJsonReader::Pointer() const {
+  std::string pointer = FBasePointer;
+  for (size_t i = 0; i < FDepth; ++i) {
+    const TLevel& level = FLevels[i];
+    pointer += "/" + (level.IsObject ? PointerToken(Cp1251(KeyAt(level.KeyOffset)))
+                                     : std::to_string(level.Index));
+  }
+  return pointer;
+}
+
+std::string TJsonReader::PointerOf(size_t offset) const {
+  TJsonReader walk(FText, FPrefix, FStart, FBasePointer);
+  std::string name;
+  do {
+    if (walk.FDepth > 0 && !(walk.Top().IsObject ? walk.NextMember(name) : walk.NextItem()))
+      continue;
+    if (walk.ValueStart() == offset)
+      return walk.Pointer();
+    switch (walk.Peek()) {
+    case TJsonType::Array:
+      walk.Enter(false);
+      break;
+    case TJsonType::Object:
+      walk.Enter(true);
+      break;
+    default:
+      walk.SkipValue();
+      break;
+    }
+  } while (walk.FDepth > 0);
+  return Pointer();
+}
+
+void TJsonReader::RefuseAt(size_t offset, const std::string& problem) const {
+  const std::string pointer = PointerOf(offset);
+  throw EProjectFile(FPrefix + (pointer.empty() ? std::string("/") : pointer) + ": " + problem);
+}
+
+std::string TJsonReader::KeyAt(size_t offset) const {
+  TJsonReader again(FText, FPrefix, offset);
+  std::string key;
+  again.ScanString(&key);
+  return key;
+}
+
+void TJsonReader::SkipSpace() {
+  while (FPos < FText.size()) {
+    const char c = FText[FPos];
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+      return;
+    ++FPos;
+  }
+}
+
+TJsonType TJsonReader::Peek() {
+  SkipSpace();
+  if (FPos >= FText.size())
+    SyntaxError(FPos, "unexpected end of text; expected a value");
+  const char c = FText[FPos];
+  switch (c) {
+  case 'n':
+    return TJsonType::Null;
+  case 't':
+  case 'f':
+    return TJsonType::Boolean;
+  case '"':
+    return TJsonType::String;
+  case '[':
+    return TJsonType::Array;
+  case '{':
+    return TJsonType::Object;
+  default:
+    if (c == '-' || IsDigit(c))
+      return TJsonType::Number;
+    SyntaxError(FPos, "unexpected " + Describe(c) + "; expected a value");
+  }
+}
+
+size_t TJsonReader::ValueStart() {
+  Peek();
+  return FPos;
+}
+
+void TJsonReader::Literal(std::string_view word) {
+  if (FText.substr(FPos, word.size()) != word) {
+    size_t at = FPos;
+    while (at < FText.size() && at - FPos < word.size() && FText[at] == word[at - FPos])
+      ++at;
+    SyntaxError(at, "invalid literal; expected " + std::string(word));
+  }
+  FPos += word.size();
+}
+
+void TJsonReader::ReadNull() {
+  if (Peek() != TJsonType::Null)
+    Refuse("must be null");
+  Literal("null");
+}
+
+bool TJsonReader::ReadBoolean() {
+  if (Peek() != TJsonType::Boolean)
+    Refuse("must be true or false");
+  const bool value = FText[FPos] == 't';
+  Literal(value ? "true" : "false");
+  return value;
+}
+
+void TJsonReader::NumberError(size_t at) const {
+  SyntaxError(at, at < FText.size() ? "unexpected " + Describe(FText[at]) + " in a number"
+                                    : "unexpected end of text in a number");
+}
+
+TJsonNumber TJsonReader::ReadNumber() {
+  if (Peek() != TJsonType::Number)
+    Refuse("must be a number");
+  const size_t start = FPos;
+  size_t at = FPos;
+  const size_t size = FText.size();
+  auto digits = [&]() {
+    const size_t first = at;
+    while (at < size && static_cast<unsigned char>(FText[at] - '0') < 10)
+      ++at;
+    if (at == first)
+      NumberError(at);
+  };
+  if (FText[at] == '-')
+    ++at;
+  if (at < size && FText[at] == '0')
+    ++at;
+  else
+    digits();
+  bool integer = true;
+  if (at < size && FText[at] == '.') {
+    ++at;
+    digits();
+    integer = false;
+  }
+  if (at < size && (FText[at] == 'e' || FText[at] == 'E')) {
+    ++at;
+    if (at < size && (FText[at] == '+' || FText[at] == '-'))
+      ++at;
+    digits();
+    integer = false;
+  }
+  FPos = at;
+
+  TJsonNumber number;
+  const char* first = FText.data() + start;
+  const char* last = FText.data() + at;
+  const auto [end, error] = std::from_chars(first, last, number.Value);
+  if (error == std::errc::result_out_of_range || end != last) {
+    // Too large is refused; too small reads as the nearest double (0 or a denormal).
+    const std::string token(first, last);
+    number.Value = std::strtod(token.c_str(), nullptr);
+    if (std::isinf(number.Value))
+      SyntaxError(at - 1, "number overflow parsing '" + token + "'");
+  }
+  if (integer) {
+    const auto [intEnd, intError] = std::from_chars(first, last, number.Integer);
+    number.IsInteger = intError == std::errc() && intEnd == last;
+  }
+  return number;
+}
+
+std::string TJsonReader::ReadString() {
+  if (Peek() != TJsonType::String)
+    Refuse("must be a string");
+  std::string out;
+  ScanString(&out);
+  return out;
+}
+
+uint32_t TJsonReader::ReadHex4(size_t at) const {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    if (at + i >= FText.size())
+      SyntaxError(at + i, "unexpected end of text in a \\u escape");
+    const char c = FText[at + i];
+    uint32_t digit;
+    if (IsDigit(c))
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      SyntaxError(at + i, "a \\u escape takes four hexadecimal digits");
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+void TJsonReader::AppendCodePoint(uint32_t cp, std::string& out) const {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// From the opening quote to past the closing one; the text goes to Out unless it is nil.
+void TJsonReader::ScanString(std::string* out) {
+  const size_t size = FText.size();
+  size_t at = FPos + 1;
+  while (true) {
+    // The plain run up to the next quote, escape, control byte or non-ASCII byte.
+    const size_t run = at;
+    while (at < size) {
+      const auto byte = static_cast<unsigned char>(FText[at]);
+      if (byte == '"' || byte == '\\' || byte < 0x20 || byte >= 0x80)
+        break;
+      ++at;
+    }
+    if (out != nullptr)
+      out->append(FText.data() + run, at - run);
+    if (at >= size)
+      SyntaxError(at, "unexpected end of text in a string");
+    const auto byte = static_cast<unsigned char>(FText[at]);
+    if (byte == '"') {
+      FPos = at + 1;
+      return;
+    }
+    if (byte < 0x20) {
+      static const char* const hex = "0123456789ABCDEF";
+      SyntaxError(at, std::string("control character U+00") + hex[byte >> 4] + hex[byte & 15] +
+                          " must be escaped in a string");
+    }
+    if (byte >= 0x80) {
+      // One whole UTF-8 sequence: no overlong form, no surrogate, nothing past U+10FFFF.
+      size_t length;
+      uint32_t cp;
+      if (byte >= 0xC2 && byte <= 0xDF) {
+        length = 2;
+        cp = byte & 0x1F;
+      } else if (byte >= 0xE0 && byte <= 0xEF) {
+        length = 3;
+        cp = byte & 0x0F;
+      } else if (byte >= 0xF0 && byte <= 0xF4) {
+        length = 4;
+        cp = byte & 0x07;
+      } else {
+        SyntaxError(at, "invalid UTF-8 " + Describe(FText[at]) + " in a string");
+      }
+      for (size_t i = 1; i < length; ++i) {
+        const auto next = at + i < size ? static_cast<unsigned char>(FText[at + i]) : 0;
+        if ((next & 0xC0) != 0x80)
+          SyntaxError(at + i, "invalid UTF-8 sequence in a string");
+        cp = (cp << 6) | (next & 0x3F);
+      }
+      const uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+      if (cp < lowest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        SyntaxError(at, "invalid UTF-8 sequence in a string");
+      if (out != nullptr)
+        out->append(FText.data() + at, length);
+      at += length;
+      continue;
+    }
+    // An escape.
+    if (at + 1 >= size)
+      SyntaxError(at + 1, "unexpected end of text in a string");
+    const char e = FText[at + 1];
+    char plain = 0;
+    switch (e) {
+    case '"':
+    case '\\':
+    case '/':
+      plain = e;
+      break;
+    case 'b':
+      plain = '\b';
+      break;
+    case 'f':
+      plain = '\f';
+      break;
+    case 'n':
+      plain = '\n';
+      break;
+    case 'r':
+      plain = '\r';
+      break;
+    case 't':
+      plain = '\t';
+      break;
+    case 'u': {
+      uint32_t cp = ReadHex4(at + 2);
+      at += 6;
+      if (cp >= 0xDC00 && cp <= 0xDFFF)
+        SyntaxError(at - 6, "a low surrogate \\u escape without a high one");
+      if (cp >= 0xD800 && cp <= 0xDBFF) {
+        if (at + 1 >= size || FText[at] != '\\' || FText[at + 1] != 'u')
+          SyntaxError(at, "a high surrogate \\u escape must be followed by a low one");
+        const uint32_t low = ReadHex4(at + 2);
+        if (low < 0xDC00 || low > 0xDFFF)
+          SyntaxError(at, "a high surrogate \\u escape must be followed by a low one");
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        at += 6;
+      }
+      if (out != nullptr)
+        AppendCodePoint(cp, *out);
+      continue;
+    }
+    default:
+      SyntaxError(at + 1, "invalid escape " + Describe(e) + " in a string");
+    }
+    if (out != nullptr)
+      *out += plain;
+    at += 2;
+  }
+}
+
+void TJsonReader::Enter(bool isObject) {
+  if (FDepth >= MaxJsonDepth)
+    SyntaxError(FPos, "nesting deeper than " + std::to_string(MaxJsonDepth) + " levels");
+  if (FDepth == FLevels.size())
+    FLevels.emplace_back();
+  TLevel& level = FLevels[FDepth++];
+  level.IsObject = isObject;
+  level.First = true;
+  level.Index = -1;
+  level.KeyCount = 0;
+  level.KeySet.clear();
+  ++FPos;
+}
+
+void TJsonReader::Leave() {
+  ++FPos;
+  --FDepth;
+}
+
+void TJsonReader::BeginObject() {
+  if (Peek() != TJsonType::Object)
+    Refuse("must be an object");
+  Enter(true);
+}
+
+void TJsonReader::BeginArray() {
+  if (Peek() != TJsonType::Array)
+    Refuse("must be an array");
+  Enter(false);
+}
+
+bool TJsonReader::NextMember(std::string& name) {
+  TLevel& level = Top();
+  SkipSpace();
+  if (FPos >= FText.size())
+    SyntaxError(FPos, "unexpected end of text; expected ',' or '}'");
+  char c = FText[FPos];
+  if (c == '}') {
+    Leave();
+    return false;
+  }
+  if (!level.First) {
+    if (c != ',')
+      SyntaxError(FPos, "unexpected " + Describe(c) + "; expected ',' or '}'");
+    ++FPos;
+    SkipSpace();
+    c = FPos < FText.size() ? FText[FPos] : 0;
+  }
+  if (c != '"')
+    SyntaxError(FPos, FPos < FText.size() ? "unexpected " + Describe(c) + "; expected a member name"
+                                          : "unexpected end of text; expected a member name");
+  level.First = false;
+  level.KeyOffset = FPos;
+  name.clear();
+  ScanString(&name);
+  SkipSpace();
+  if (FPos >= FText.size() || FText[FPos] != ':')
+    SyntaxError(FPos, FPos < FText.size() ? "unexpected " + Describe(FText[FPos]) + "; expected ':'"
+                                          : "unexpected end of text; expected ':'");
+  ++FPos;
+  bool repeated;
+  if (level.KeyCount < FewKeys) {
+    repeated = std::find(level.Keys.begin(), level.Keys.begin() + level.KeyCount, name) !=
+               level.Keys.begin() + level.KeyCount;
+    if (level.KeyCount == level.Keys.size())
+      level.Keys.emplace_back();
+    level.Keys[level.KeyCount] = name;
+    if (level.KeyCount + 1 == FewKeys)
+      level.KeySet.insert(level.Keys.begin(), level.Keys.begin() + FewKeys);
+  } else {
+    repeated = !level.KeySet.insert(name).second;
+  }
+  ++level.KeyCount;
+  if (repeated)
+    Refuse("member " + Quoted(Cp1251(name)) + " is repeated in one object");
+  return true;
+}
+
+bool TJsonReader::NextItem() {
+  TLevel& level = Top();
+  SkipSpace();
+  if (FPos >= FText.size())
+    SyntaxError(FPos, "unexpected end of text; expected ',' or ']'");
+  const char c = FText[FPos];
+  if (c == ']') {
+    Leave();
+    return false;
+  }
+  if (!level.First) {
+    if (c != ',')
+      SyntaxError(FPos, "unexpected " + Describe(c) + "; expected ',' or ']'");
+    ++FPos;
+  }
+  level.First = false;
+  ++level.Index;
+  return true;
+}
+
+void TJsonReader::SkipValue() {
+  // Iterative, so that no depth of nesting below the limit can exhaust the stack.
+  const size_t depth = FDepth;
+  std::string name;
+  do {
+    if (FDepth > depth) {
+      const bool more = Top().IsObject ? NextMember(name) : NextItem();
+      if (!more)
+        continue;
+    }
+    switch (Peek()) {
+    case TJsonType::Null:
+      Literal("null");
+      break;
+    case TJsonType::Boolean:
+      Literal(FText[FPos] == 't' ? "true" : "false");
+      break;
+    case TJsonType::Number:
+      ReadNumber();
+      break;
+    case TJsonType::String:
+      ScanString(nullptr);
+      break;
+    case TJsonType::Array:
+      Enter(false);
+      break;
+    case TJsonType::Object:
+      Enter(true);
+      break;
+    }
+  } while (FDepth > depth);
+}
+
+void TJsonReader::Finish() {
+  SkipSpace();
+  if (FPos < FText.size())
+    SyntaxError(FPos, "unexpected " + Describe(FText[FPos]) + " after the value");
+}

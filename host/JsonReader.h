@@ -1,0 +1,121 @@
+// A pull reader of JSON text (RFC 8259) for the host's files: the caller asks for the value it
+// expects next, so a file becomes its data in one pass without a tree in between. Anything that
+// is not JSON, a member name repeated inside one object and nesting past MaxJsonDepth raise
+// EProjectFile naming the place (the line and column, or the JSON pointer of the member).
+#pragma once
+
+#include "host/ProjectFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+std::string Quoted(const std::string& text);
+// A member name as a step of a JSON pointer: "~" and "/" escaped.
+std::string PointerToken(const std::string& name);
+// "at line L, column C" of the byte at Offset (1-based column; past the end: one past the last
+// character).
+std::string TextPlace(std::string_view text, size_t offset);
+
+// A whole file, or EProjectFile naming it (in code page 1251).
+std::string ReadTextFile(const std::string& path);
+// Replaces the file by Text, or raises EProjectFile naming it.
+void WriteTextFile(const std::string& path, const std::string& text);
+
+enum class TJsonType { Null, Boolean, Number, String, Array, Object };
+
+// Deeper nesting is refused, so that no reader of the tree ever recurses without bound.
+constexpr size_t MaxJsonDepth = 512;
+
+struct TJsonNumber {
+  double Value = 0;
+  // Written without a fraction or an exponent and within 64 bits.
+  bool IsInteger = false;
+  int64_t Integer = 0;
+};
+
+class TJsonReader {
+public:
+  // Prefix begins every message. The text must outlive the reader. A reader that starts at
+  // Start reads again a value that another reader of the same text has checked; its pointers
+  // begin with BasePointer, the pointer of that value.
+  TJsonReader(std::string_view text, std::string prefix, size_t start = 0,
+              std::string basePointer = {});
+
+  // The type of the next value. Raises when there is no value there.
+  TJsonType Peek();
+  // Where the next value begins (after Peek) and where the last value read ended.
+  size_t ValueStart();
+  size_t Offset() const { return FPos; }
+  std::string_view Text() const { return FText; }
+  const std::string& Prefix() const { return FPrefix; }
+
+  void ReadNull();
+  bool ReadBoolean();
+  TJsonNumber ReadNumber();
+  // The text in UTF-8, escapes decoded.
+  std::string ReadString();
+  // Checks and passes over the next value, whatever it is.
+  void SkipValue();
+
+  // Members of an object: BeginObject, then NextMember until it answers false (it has then read
+  // the closing brace); after each true the member's value must be read or skipped.
+  void BeginObject();
+  bool NextMember(std::string& name);
+  // Items of an array, the same way.
+  void BeginArray();
+  bool NextItem();
+
+  // Only white space may follow the value read.
+  void Finish();
+
+  // The JSON pointer of the value about to be read ("" at the top, "/maps/0/id").
+  std::string Pointer() const;
+  // The JSON pointer of the value that begins at Offset (a ValueStart of this reader), found by
+  // reading the text again: places are kept as offsets, and made pointers only for a message.
+  std::string PointerOf(size_t offset) const;
+  // Raises EProjectFile "<prefix><pointer>: <problem>" for the value at Offset.
+  [[noreturn]] void RefuseAt(size_t offset, const std::string& problem) const;
+  // Raises EProjectFile "<prefix>not JSON: at line L, column C: <problem>" at the byte Pos.
+  [[noreturn]] void SyntaxError(size_t pos, const std::string& problem) const;
+  // Raises EProjectFile "<prefix><pointer>: <problem>" for the value about to be read.
+  [[noreturn]] void Refuse(const std::string& problem) const;
+
+private:
+  // One open object or array. Levels are kept for reuse once closed, so that their names keep
+  // their memory and a file of many small objects allocates nothing per object.
+  struct TLevel {
+    bool IsObject = false;
+    bool First = true;
+    int64_t Index = -1;
+    // Where the current member's name begins; decoded again only for a pointer.
+    size_t KeyOffset = 0;
+    // The names seen so far, for the repeated-member test: Keys[0..KeyCount), and KeySet
+    // besides once there are many.
+    std::vector<std::string> Keys;
+    size_t KeyCount = 0;
+    std::unordered_set<std::string> KeySet;
+  };
+
+  TLevel& Top() { return FLevels[FDepth - 1]; }
+  void SkipSpace();
+  void Enter(bool isObject);
+  void Leave();
+  void ScanString(std::string* out);
+  std::string KeyAt(size_t offset) const;
+  void AppendCodePoint(uint32_t cp, std::string& out) const;
+  uint32_t ReadHex4(size_t at) const;
+  void Literal(std::string_view word);
+  [[noreturn]] void NumberError(size_t at) const;
+
+  std::string_view FText;
+  std::string FPrefix;
+  std::string FBasePointer;
+  size_t FStart = 0;
+  size_t FPos = 0;
+  std::vector<TLevel> FLevels;
+  size_t FDepth = 0;
+};

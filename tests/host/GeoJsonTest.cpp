@@ -1,0 +1,258 @@
+#include "host/GeoJson.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "tests/RaisedMessage.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+using C = TCommandData;
+
+std::string Collection(const std::string& features) {
+  return R"({"type": "FeatureCollection", "features": [)" + features + "]}";
+}
+
+std::string Feature(const std::string& geometry, const std::string& extra = "") {
+  return R"({"type": "Feature", )" + extra + R"("properties": {}, "geometry": )" + geometry + "}";
+}
+
+const TObjectData& OnlyObject(const TGeoJsonProject& read) {
+  EXPECT_EQ(read.Project.Objects.size(), 1u);
+  return read.Project.Objects.begin()->second;
+}
+
+TEST(GeoJson, GeometriesBecomeShapesOfTheThreeStyles) {
+  struct TCase {
+    const char* Name;
+    std::string Geometry;
+    std::vector<TShapeData> Shapes;
+  };
+  const std::vector<TCase> cases = {
+      {"polygon with a hole, each ring closed by a close",
+       R"({"type": "Polygon", "coordinates": [[[0,0],[4,0],[4,4],[0,0]], [[1,1],[2,1],[1,2],[1,1]]]})",
+       {{"area",
+         {C::MoveTo(0, 0), C::LineTo(4, 0), C::LineTo(4, 4), C::Close(), C::MoveTo(1, 1),
+          C::LineTo(2, 1), C::LineTo(1, 2), C::Close()}}}},
+      {"a ring left open is closed all the same",
+       R"({"type": "Polygon", "coordinates": [[[0,0],[4,0],[4,4]]]})",
+       {{"area", {C::MoveTo(0, 0), C::LineTo(4, 0), C::LineTo(4, 4), C::Close()}}}},
+      {"a ring too short for GeoJSON is loaded for the check to report",
+       R"({"type": "Polygon", "coordinates": [[[0,0],[4,0],[0,0]]]})",
+       {{"area", {C::MoveTo(0, 0), C::LineTo(4, 0), C::Close()}}}},
+      {"line with a height",
+       R"({"type": "LineString", "coordinates": [[0,0,7],[1,1,8]]})",
+       {{"line", {C::MoveTo(0, 0), C::LineTo(1, 1)}}}},
+      {"line of one position",
+       R"({"type": "LineString", "coordinates": [[3,4]]})",
+       {{"line", {C::MoveTo(3, 4)}}}},
+      {"point", R"({"type": "Point", "coordinates": [3,4]})", {{"point", {C::MoveTo(3, 4)}}}},
+      {"empty geometries are empty shapes",
+       R"({"type": "GeometryCollection", "geometries": [{"type": "Point", "coordinates": []},
+          {"type": "LineString", "coordinates": []}, {"type": "Polygon", "coordinates": []}]})",
+       {{"point", {}}, {"line", {}}, {"area", {}}}},
+      {"multi geometries give a shape per member",
+       R"({"type": "MultiPolygon", "coordinates": [[[[0,0],[1,0],[1,1],[0,0]]], [[[5,5],[6,5],[6,6],[5,5]]]]})",
+       {{"area", {C::MoveTo(0, 0), C::LineTo(1, 0), C::LineTo(1, 1), C::Close()}},
+        {"area", {C::MoveTo(5, 5), C::LineTo(6, 5), C::LineTo(6, 6), C::Close()}}}},
+      {"multi points",
+       R"({"type": "MultiPoint", "coordinates": [[1,2],[3,4]]})",
+       {{"point", {C::MoveTo(1, 2)}}, {"point", {C::MoveTo(3, 4)}}}},
+      {"collections in order, nested ones flattened",
+       R"({"type": "GeometryCollection", "geometries": [
+          {"type": "MultiLineString", "coordinates": [[[0,0],[1,0]], [[2,2],[3,3]]]},
+          {"type": "GeometryCollection", "geometries": [{"type": "Point", "coordinates": [9,9]}]}]})",
+       {{"line", {C::MoveTo(0, 0), C::LineTo(1, 0)}},
+        {"line", {C::MoveTo(2, 2), C::LineTo(3, 3)}},
+        {"point", {C::MoveTo(9, 9)}}}},
+      {"null geometry: an object with no shapes", "null", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TGeoJsonProject read = ParseGeoJson(Collection(Feature(c.Geometry)), "roads");
+    EXPECT_EQ(OnlyObject(read).Shapes, c.Shapes);
+  }
+}
+
+TEST(GeoJson, OneMapWithOneLayerNamedAfterTheFile) {
+  const TGeoJsonProject read =
+      ParseGeoJson(Collection(Feature(R"({"type": "LineString", "coordinates": [[-1,2],[3,-4]]})") +
+                              "," + R"({"type": "Feature", "properties": null})"),
+                   "Дороги");
+  const TProjectData& project = read.Project;
+  ASSERT_EQ(project.Maps.size(), 1u);
+  ASSERT_EQ(project.Maps[0].Layers.size(), 1u);
+  EXPECT_EQ(project.Maps[0].Name, Cp1251("Дороги"));
+  EXPECT_EQ(project.Maps[0].Layers[0].Name, Cp1251("Дороги"));
+  EXPECT_EQ(project.Maps[0].Layers[0].Objects, (std::vector<AnsiString>{"f1", "f2"}));
+  EXPECT_EQ(project.CurrentMap, "map");
+  EXPECT_EQ(project.CurrentLayer, "layer");
+  // The view shows every feature.
+  EXPECT_EQ(project.VisibleRect.X1, -1);
+  EXPECT_EQ(project.VisibleRect.Y1, -4);
+  EXPECT_EQ(project.VisibleRect.X2, 3);
+  EXPECT_EQ(project.VisibleRect.Y2, 2);
+  // Every shape has a style that defines geometry; a point stands as one command.
+  for (const char* id : {"area", "line", "point"}) {
+    ASSERT_NE(project.FindStyle(id), nullptr) << id;
+    EXPECT_EQ(project.FindStyle(id)->Flags & 1, 1) << id;
+  }
+  EXPECT_EQ(project.FindStyle("area")->MinVertices, 3);
+  EXPECT_EQ(project.FindStyle("line")->MinVertices, 2);
+  EXPECT_EQ(project.FindStyle("point")->Elements, (std::vector<TStyleElementData>{{2, 0}}));
+}
+
+TEST(GeoJson, FeatureIdsBecomeObjectIdsWhereTheyFit) {
+  const std::string point = R"({"type": "Point", "coordinates": [0,0]})";
+  const TGeoJsonProject read = ParseGeoJson(
+      Collection(Feature(point, R"("id": "parcel-7", )") + "," + Feature(point, R"("id": 17, )") +
+                 "," + Feature(point, R"("id": "sixteen-chars-xx", )") + "," +
+                 Feature(point, R"("id": "parcel-7", )") + "," + Feature(point) + "," +
+                 Feature(point, R"("id": "f6", )") + "," + Feature(point, R"("id": 2.5, )") + "," +
+                 Feature(point, R"("id": "日本", )") + "," + Feature(point, R"("id": "Ёлка", )")),
+      "x");
+  struct TExpected {
+    std::string SourceId;
+    AnsiString ObjectId;
+    bool OwnId;
+  };
+  const std::vector<TExpected> expected = {
+      {R"("parcel-7")", "parcel-7", true},
+      {"17", "17", true},
+      {R"("sixteen-chars-xx")", "f3", false}, // too long
+      {R"("parcel-7")", "f4", false},         // taken by the first
+      {"", "f5", false},
+      {R"("f6")", "f6", true},
+      {"2.5", "f7", false}, // not a whole number
+      {R"("日本")", "f8", false},
+      {R"("Ёлка")", Cp1251("Ёлка"), true},
+  };
+  ASSERT_EQ(read.Features.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read.Features[i].SourceId, expected[i].SourceId);
+    EXPECT_EQ(read.Features[i].ObjectId, expected[i].ObjectId);
+    EXPECT_EQ(read.Features[i].OwnId, expected[i].OwnId);
+    EXPECT_NE(read.Project.FindObject(expected[i].ObjectId), nullptr);
+  }
+  // A made-up id steps past an id that a later feature holds.
+  const TGeoJsonProject clash =
+      ParseGeoJson(Collection(Feature(point) + "," + Feature(point, R"("id": "f1", )")), "x");
+  EXPECT_EQ(clash.Features[0].ObjectId, "f1_1");
+  EXPECT_EQ(clash.Features[1].ObjectId, "f1");
+}
+
+TEST(GeoJson, WhatCannotBeLoadedIsRefusedWithItsPlace) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::string Message;
+  };
+  const std::string line = R"({"type": "LineString", "coordinates": [[0,0],[1,1]]})";
+  const std::vector<TCase> cases = {
+      {"a bare geometry", line,
+       "in.geojson: /type: a GeoJSON file holds a FeatureCollection object"},
+      {"not an object", "[]", "in.geojson: /: a GeoJSON file holds a FeatureCollection object"},
+      {"features missing", R"({"type": "FeatureCollection"})",
+       "in.geojson: /: missing member \"features\""},
+      {"features not an array", R"({"type": "FeatureCollection", "features": {}})",
+       "in.geojson: /features: must be an array"},
+      {"a feature of another type", Collection(line),
+       "in.geojson: /features/0: a feature is an object of type \"Feature\" (feature 0)"},
+      {"an unknown geometry type",
+       Collection(Feature(line) + "," +
+                  Feature(R"({"type": "Curve", "coordinates": []})", R"("id": "c9", )")),
+       "in.geojson: /features/1/geometry/type: unknown geometry type \"Curve\" (feature 1, id "
+       "\"c9\")"},
+      {"a position of one number",
+       Collection(Feature(R"({"type": "LineString", "coordinates": [[0,0],[1]]})")),
+       "in.geojson: /features/0/geometry/coordinates/1: a position is an array of at least two "
+       "numbers (feature 0)"},
+      {"a coordinate that is not a number",
+       Collection(Feature(R"({"type": "Point", "coordinates": [0, null]})")),
+       "in.geojson: /features/0/geometry/coordinates/1: must be a number (feature 0)"},
+      {"coordinates missing", Collection(Feature(R"({"type": "Point"})")),
+       "in.geojson: /features/0/geometry: missing member \"coordinates\" (feature 0)"},
+      {"a number too large for a double",
+       Collection(Feature(R"({"type": "Point", "coordinates": [1e400, 0]})")),
+       "in.geojson: not JSON: at line 1, column 132: number overflow parsing '1e400'"},
+      {"NaN, which JSON has not",
+       Collection(Feature(R"({"type": "Point", "coordinates": [NaN, 0]})")),
+       "in.geojson: not JSON: at line 1, column 128: unexpected 'N'; expected a value"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const AnsiString message =
+        MessageOf<EProjectFile>([&] { ParseGeoJson(c.Text, "in", "in.geojson"); });
+    EXPECT_EQ(Cp1251ToUtf8(message).substr(0, c.Message.size()), c.Message)
+        << Cp1251ToUtf8(message);
+  }
+}
+
+const char* const Sample = R"({
+  "type": "FeatureCollection",
+  "name": "parcels",
+  "crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:OGC:1.3:CRS84"}},
+  "features": [
+    {"type": "Feature", "id": "a", "bbox": [0, 0, 4, 4],
+     "properties": {"owner": "Иванов", "area": 16.5, "tags": [1, 2], "note": null},
+     "geometry": {"type": "Polygon", "coordinates": [[[0, 0, 1.5], [4, 0, 1.5], [4, 0, 1.5],
+                                                       [4, 4, 2], [0, 0, 1.5]]]}},
+    {"type": "Feature", "id": 2, "properties": {"kind": "road"}, "extra": true,
+     "geometry": {"type": "MultiLineString", "coordinates": [[], [[0, 0], [0.1, 1e-7]]]}},
+    {"type": "Feature", "properties": {}, "geometry": null}
+  ]
+})";
+
+TEST(GeoJson, AnUnchangedProjectIsWrittenBackAsItWasRead) {
+  const TGeoJsonProject read = ParseGeoJson(Sample, "parcels");
+  const std::string written = GeoJsonOfProject(read, read.Project);
+  EXPECT_EQ(ordered_json::parse(written), ordered_json::parse(Sample));
+  // And it reads back to the same project.
+  EXPECT_EQ(ParseGeoJson(written, "parcels").Project, read.Project);
+}
+
+TEST(GeoJson, ChangedFeaturesGetGeometriesOfTheirShapesAndGoneOnesAreLeftOut) {
+  const TGeoJsonProject read = ParseGeoJson(Sample, "parcels");
+  TProjectData edited = read.Project;
+  // The repeated corner of "a" taken out, the empty line of 2 deleted, the third object gone.
+  std::vector<TCommandData>& ring = edited.FindObject("a")->Shapes[0].Commands;
+  ring.erase(ring.begin() + 2);
+  std::vector<TShapeData>& lines = edited.FindObject("2")->Shapes;
+  lines.erase(lines.begin());
+  ASSERT_TRUE(edited.DeleteObject("f3"));
+
+  const ordered_json written = ordered_json::parse(GeoJsonOfProject(read, edited));
+  ordered_json expected = ordered_json::parse(Sample);
+  expected["features"].erase(2);
+  expected["features"][0].erase("bbox");
+  expected["features"][0]["geometry"]["coordinates"] =
+      ordered_json::parse("[[[0, 0], [4, 0], [4, 4], [0, 0]]]");
+  expected["features"][1]["geometry"]["coordinates"] =
+      ordered_json::parse("[[[0, 0], [0.1, 1e-7]]]");
+  EXPECT_EQ(written, expected);
+}
+
+TEST(GeoJson, FilesAreReadAndWrittenWhole) {
+  const std::string path = testing::TempDir() + "/Участки.geojson";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << Sample;
+  }
+  const TGeoJsonProject read = ReadGeoJsonFile(path);
+  EXPECT_EQ(read.Project.Maps[0].Layers[0].Name, Cp1251("Участки"));
+  WriteGeoJsonFile(path, read, read.Project);
+  EXPECT_EQ(ReadGeoJsonFile(path).Project, read.Project);
+  std::remove(path.c_str());
+  EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] { ReadGeoJsonFile(path); })),
+            path + ": cannot be opened");
+}
+
+} // namespace
