@@ -363,6 +363,10 @@ void TWinControl::Dispatch(TMessage& message) {
     message.Result = 1;
     return;
   case WM_KEYDOWN: {
+    // The shortcuts of the control's context menu come before the control's own keys.
+    if (PopupMenu() != nullptr && message.WParam < 0x100 &&
+        PopupMenu()->IsShortCut(static_cast<TShortCut>(message.WParam)))
+      return;
     WPARAM key = message.WParam;
     KeyDown(key, 0);
     // Keys a dialog takes (Esc, Enter) go to the form when the control left them.
