@@ -344,6 +344,40 @@ TEST(Forms, AQuestionAskedInsideAModalLoopGoesToTheAgent) {
   EXPECT_EQ(agent.Waited.size(), 3u);
 }
 
+TEST(Forms, AlignedControlsShareTheClientAreaAndFollowItsSize) {
+  TFormsScope scope;
+  TForm form(Application);
+  form.SetClientWidth(293);
+  form.SetClientHeight(376);
+  auto* client = new TPanel(&form);
+  client->SetAlign(alClient);
+  client->SetParent(&form);
+  auto* bar = new TPanel(&form);
+  bar->SetHeight(24);
+  bar->SetAlign(alTop);
+  bar->SetParent(&form);
+  EXPECT_EQ(bar->BoundsRect(), (RECT{0, 0, 293, 24}));
+  EXPECT_EQ(client->BoundsRect(), (RECT{0, 24, 293, 376}));
+  form.SetClientHeight(400);
+  EXPECT_EQ(client->BoundsRect(), (RECT{0, 24, 293, 400}));
+  bar->Hide();
+  EXPECT_EQ(client->BoundsRect(), (RECT{0, 0, 293, 400}));
+  bar->Show();
+  bar->SetHeight(30);
+  EXPECT_EQ(client->Top(), 30);
+}
+
+TEST(Forms, ARepaintPaintsAtOnce) {
+  TFormsScope scope;
+  TTestDialog form(Application);
+  const HWND edit = form.Edit->Handle();
+  form.Edit->Invalidate();
+  EXPECT_TRUE(GetUpdateRect(edit, nullptr, nullptr));
+  form.Edit->Repaint();
+  EXPECT_FALSE(GetUpdateRect(edit, nullptr, nullptr));
+  EXPECT_EQ(form.Edit->PaintCount(), 1);
+}
+
 TEST(Forms, TheScreenKeepsCursorsByIndex) {
   TFormsScope scope;
   const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
