@@ -1,6 +1,12 @@
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/winapi/SystemTime.h"
+
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -138,4 +144,78 @@ std::string Cp1251ToUtf8(std::string_view ansi) {
 void Assert(bool condition, const char* unit, int line) {
   if (!condition)
     throw EAssertionFailed(Format("Assertion failure (%s, line %d)", {unit, line}));
+}
+
+char DecimalSeparator = '.';
+
+AnsiString FloatToStr(double value) {
+  if (std::isnan(value))
+    return "NAN";
+  if (std::isinf(value))
+    return value < 0 ? "-INF" : "INF";
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.15G", value);
+  // The C exponent "E-05" / "E+20" is written "E-5" / "E20".
+  std::string text = buffer;
+  if (const size_t e = text.find('E'); e != std::string::npos) {
+    std::string exponent = text.substr(e + 1);
+    const bool negative = exponent[0] == '-';
+    exponent.erase(0, exponent[0] == '-' || exponent[0] == '+' ? 1 : 0);
+    exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+    text = text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+  }
+  if (const size_t point = text.find('.'); point != std::string::npos)
+    text[point] = DecimalSeparator;
+  return text;
+}
+
+double StrToFloat(const AnsiString& text) {
+  const auto invalid = [&text]() {
+    return EConvertError(Format("'%s' is not a valid floating point value", {text}));
+  };
+  size_t begin = 0, end = text.size();
+  while (begin < end && text[begin] == ' ')
+    ++begin;
+  while (end > begin && text[end - 1] == ' ')
+    --end;
+  // Checked by hand, then read in the C form: the C reader knows no other separator and takes
+  // forms ("0x1p3", "inf") that the run-time library refuses.
+  std::string plain;
+  size_t i = begin;
+  const auto isDigit = [&](size_t at) { return at < end && text[at] >= '0' && text[at] <= '9'; };
+  if (i < end && (text[i] == '+' || text[i] == '-'))
+    plain += text[i++];
+  size_t digits = 0;
+  for (; isDigit(i); ++i, ++digits)
+    plain += text[i];
+  if (i < end && text[i] == DecimalSeparator) {
+    plain += '.';
+    for (++i; isDigit(i); ++i, ++digits)
+      plain += text[i];
+  }
+  if (digits == 0)
+    throw invalid();
+  if (i < end && (text[i] == 'E' || text[i] == 'e')) {
+    plain += 'E';
+    ++i;
+    if (i < end && (text[i] == '+' || text[i] == '-'))
+      plain += text[i++];
+    if (!isDigit(i))
+      throw invalid();
+    for (; isDigit(i); ++i)
+      plain += text[i];
+  }
+  if (i != end)
+    throw invalid();
+  const double value = std::strtod(plain.c_str(), nullptr);
+  if (std::isinf(value))
+    throw invalid();
+  return value;
+}
+
+TDateTime Time() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return (((now.wHour * 60.0 + now.wMinute) * 60.0 + now.wSecond) * 1000.0 + now.wMilliseconds) /
+         86400000.0;
 }

@@ -77,3 +77,19 @@ std::string Cp1251ToUtf8(std::string_view ansi);
 // Fails an assertion when Condition is false: raises EAssertionFailed with the message
 // "Assertion failure (Unit, line Line)".
 void Assert(bool condition, const char* unit, int line);
+
+// The decimal separator of float texts both ways; '.' until a program sets another.
+extern char DecimalSeparator;
+// The general format: the shortest form of at most 15 significant digits, fixed-point unless
+// the exponent is below -4 or 15 and above ("1E-5", "1.5E20"), with DecimalSeparator;
+// "NAN", "INF" and "-INF" for the values that are not finite.
+AnsiString FloatToStr(double value);
+// Blanks around, a sign, digits with at most one DecimalSeparator, an optional exponent
+// (E or e, a sign, digits). Anything else, a value too large for a double included, raises
+// EConvertError "'<text>' is not a valid floating point value".
+double StrToFloat(const AnsiString& text);
+
+// A point in time as days: the whole part the date, the fraction the time of day.
+using TDateTime = double;
+// The time of day of the system clock, as a fraction of a day.
+TDateTime Time();

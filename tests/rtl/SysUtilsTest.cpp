@@ -1,7 +1,12 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Classes.h"
 
+#include "platform/winapi/SystemTime.h"
+#include "tests/RaisedMessage.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -93,6 +98,68 @@ TEST(TList, RemoveExtractMoveAndSort) {
   list.Sort([](void* a, void* b) { return *static_cast<int*>(a) - *static_cast<int*>(b); });
   EXPECT_EQ(list.First(), &v[1]);
   EXPECT_EQ(list.Last(), &v[0]);
+}
+
+// Restores the separator whatever a test does with it.
+class FloatText : public testing::Test {
+protected:
+  void TearDown() override { DecimalSeparator = '.'; }
+};
+
+TEST_F(FloatText, GeneralFormatOfFifteenDigits) {
+  const struct {
+    double Value;
+    const char* Text;
+  } cases[] = {
+      {0.1, "0.1"},
+      {0.5, "0.5"},
+      {1, "1"},
+      {-2.25, "-2.25"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-5"},
+      {1.5e-7, "1.5E-7"},
+      {123456789012345, "123456789012345"},
+      {1e15, "1E15"},
+      {1.5e20, "1.5E20"},
+      {1.0 / 3, "0.333333333333333"},
+      {0.1 + 0.2, "0.3"},
+      {0, "0"},
+      {std::numeric_limits<double>::infinity(), "INF"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FloatToStr(c.Value), c.Text) << c.Value;
+  DecimalSeparator = ',';
+  EXPECT_EQ(FloatToStr(0.1), "0,1");
+  EXPECT_EQ(FloatToStr(1.5e-7), "1,5E-7");
+}
+
+TEST_F(FloatText, TextToFloatUnderTheSeparator) {
+  const struct {
+    const char* Text;
+    double Value;
+  } good[] = {{"0.1", 0.1}, {" -2.5 ", -2.5}, {"+3", 3},          {".5", 0.5},
+              {"5.", 5},    {"1e3", 1000},    {"1.5E-7", 1.5e-7}, {"1e-400", 0}};
+  for (const auto& c : good)
+    EXPECT_EQ(StrToFloat(c.Text), c.Value) << c.Text;
+  for (const char* text :
+       {"", " ", "abc", "1,5", "0x10", "inf", "nan", "1e", "1e+", "--1", "1 2", "1e999", "."}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(MessageOf<EConvertError>([&] { StrToFloat(text); }),
+              std::string("'") + text + "' is not a valid floating point value");
+  }
+  DecimalSeparator = ',';
+  EXPECT_EQ(StrToFloat("0,5"), 0.5);
+  EXPECT_THROW(StrToFloat("0.5"), EConvertError);
+}
+
+TEST(TimeOfDay, FollowsTheClock) {
+  SYSTEMTIME noon{2026, 12, 6, 19, 12, 0, 0, 0};
+  ASSERT_TRUE(SetLocalTime(&noon));
+  EXPECT_EQ(Time(), 0.5);
+  SYSTEMTIME late{2026, 12, 6, 19, 23, 59, 59, 500};
+  SetLocalTime(&late);
+  EXPECT_NEAR(Time(), 1 - 0.5 / 86400, 1e-12);
+  SetLocalTime(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,203 @@
+#include "checks/OrbiskEnum.h"
+
+#include "addon/R7AddonImp.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/RaisedMessage.h"
+#include "tests/walk/HostAddon.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace walk;
+using C = TCommandData;
+
+// A node as the test expects it: text (UTF-8), icon and children.
+struct TNode {
+  std::string Text;
+  int32_t Icon;
+  std::vector<TNode> Children = {};
+};
+
+class OrbiskEnumTest : public HostAddonTest {
+protected:
+  void SetUp() override {
+    HostAddonTest::SetUp();
+    CheckOptions = TCheckOptions{};
+    Tree = new TXTreeView(nullptr);
+    // The window's rule: a node's data goes with it, but a part, which its error owns.
+    Tree->OnDeletion = [](TObject*, TTreeNode* node) {
+      if (dynamic_cast<TErrorContour*>(node->Data()) == nullptr)
+        delete node->Data();
+    };
+    Project().AddMap("M", "Map").Layers.push_back(TLayerData{"L", "Layer", {}});
+    Project().AddStyle("area", 1, 3);
+    Project().AddStyle("max4", 1, 0, 4);
+    Project().AddStyle("label", 0);
+    Project().AddStyle("point", 1).Elements.push_back({2, 0});
+  }
+  void TearDown() override {
+    delete Tree;
+    CheckOptions = TCheckOptions{};
+    HostAddonTest::TearDown();
+  }
+
+  TProjectData& Project() { return Host.Project(); }
+
+  void AddObject(const AnsiString& id, std::vector<TShapeData> shapes) {
+    Project().AddObject("L", id).Shapes = std::move(shapes);
+  }
+
+  // Checks the object under a fresh object node and answers the node's children.
+  std::vector<TNode> Check(const AnsiString& id, double nearDistance = 0.1) {
+    TTreeNode* objectNode = Tree->Items()->AddChildObject(nullptr, id, new TIdClass(id));
+    TR7IDsList ids(new IR7IDsListImp);
+    ids.Add(TR7ID::From(id));
+    TOrbiskEnum walk(AddOn, ids, Tree, objectNode, nearDistance);
+    walk.Execute();
+    return Children(objectNode);
+  }
+
+  static std::vector<TNode> Children(TTreeNode* node) {
+    std::vector<TNode> out;
+    for (TTreeNode* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+      EXPECT_EQ(child->ImageIndex(), child->SelectedIndex()) << Cp1251ToUtf8(child->Text());
+      out.push_back({Cp1251ToUtf8(child->Text()), child->ImageIndex(), Children(child)});
+    }
+    return out;
+  }
+
+  static void ExpectNodes(const std::vector<TNode>& actual, const std::vector<TNode>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(actual[i].Text, expected[i].Text) << "node " << i;
+      EXPECT_EQ(actual[i].Icon, expected[i].Icon) << actual[i].Text;
+      ExpectNodes(actual[i].Children, expected[i].Children);
+    }
+  }
+
+  TXTreeView* Tree = nullptr;
+};
+
+const std::vector<C> Square = {C::MoveTo(0, 0), C::LineTo(10, 0), C::LineTo(10, 10),
+                               C::LineTo(0, 10), C::Close()};
+
+const TNode NoShapes{"Объект не содержит ни одной формы", ErrorIcon};
+const TNode NoGeometry{"Объект не содержит форм со стилями, определяющими геометрию объекта",
+                       WarningIcon};
+const TNode EmptyShapes{"Объект содержит пустые формы", ErrorIcon};
+const TNode AllEmpty{"Объект содержит только пустые формы", ErrorIcon};
+const TNode TooFew{"Количество вершин в форме меньше, чем минимальное", WarningIcon};
+const TNode TooMany{"Количество вершин в форме больше, чем максимальное", WarningIcon};
+
+TEST_F(OrbiskEnumTest, ObjectsGetTheirErrorNodesInOrder) {
+  struct TCase {
+    const char* Name;
+    std::vector<TShapeData> Shapes;
+    std::vector<TNode> Nodes;
+  };
+  const std::vector<TCase> cases = {
+      {"no shapes", {}, {NoShapes}},
+      {"sound ring", {{"area", Square}}, {}},
+      {"only styles that define no geometry", {{"label", Square}, {"label", {}}}, {NoGeometry}},
+      {"an empty shape beside a sound one", {{"area", {}}, {"area", Square}}, {EmptyShapes}},
+      {"only empty shapes", {{"area", {}}, {"max4", {}}}, {AllEmpty}},
+      {"fewer vertices than the style's minimum",
+       {{"area", {C::MoveTo(0, 0), C::LineTo(10, 0)}}},
+       {TooFew}},
+      {"more than the maximum, then the object-level error last",
+       {{"max4",
+         {C::MoveTo(0, 0), C::LineTo(10, 0), C::LineTo(10, 10), C::LineTo(5, 15), C::LineTo(0, 10),
+          C::Close()}},
+        {"area", {}}},
+       {TooMany, EmptyShapes}},
+      {"near points, numbered from 1",
+       {{"area",
+         {C::MoveTo(0, 0), C::LineTo(10, 0), C::LineTo(10, 0.05), C::LineTo(10.04, 0.05),
+          C::LineTo(0, 10), C::Close()}}},
+       {{"Точки расположены слишком близко",
+         WarningIcon,
+         {{"Точка 1", WarningIcon}, {"Точка 2", WarningIcon}, {"Точка 3", WarningIcon}}}}},
+      {"parts of different kinds, in part order",
+       {{"area",
+         {C::MoveTo(0, 0), C::LineTo(10, 0), C::LineTo(10, 10), C::Close(), C::MoveTo(20, 20),
+          C::LineTo(30, 30)}}},
+       {{"Контур содержит разнородные сегменты",
+         ErrorIcon,
+         {{"Площадной", ErrorIcon}, {"Линейный", ErrorIcon}}}}},
+      {"a self-intersection and a repeated point",
+       {{"area",
+         {C::MoveTo(0, 0), C::LineTo(10, 10), C::LineTo(10, 10), C::LineTo(10, 0), C::LineTo(0, 10),
+          C::Close()}}},
+       {{"Одинаковые точки", ErrorIcon}, {"Самопересечение", ErrorIcon}}},
+      {"a point style lets one command stand", {{"point", {C::MoveTo(3, 4)}}}, {}},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const AnsiString id = "O" + std::to_string(++n);
+    AddObject(id, c.Shapes);
+    ExpectNodes(Check(id), c.Nodes);
+  }
+}
+
+TEST_F(OrbiskEnumTest, ErrorNodesHoldCopiesWithTheShapeIndex) {
+  // The first shape's style defines no geometry; the second's errors still count from 0 across
+  // all shapes.
+  AddObject("O", {{"label", Square},
+                  {"area",
+                   {C::MoveTo(0, 0), C::LineTo(10, 0), C::LineTo(10, 0.05), C::LineTo(0, 10),
+                    C::Close()}}});
+  Check("O");
+  TTreeNode* error = Tree->Items()->GetFirstNode()->GetFirstChild();
+  ASSERT_NE(error, nullptr);
+  auto* data = dynamic_cast<TGCheckingError*>(error->Data());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->Kind(), ekNearPoints);
+  EXPECT_EQ(data->ShapeIndex(), 1);
+  // Point nodes hold their points.
+  auto* second = dynamic_cast<TDPointClass*>(error->GetFirstChild()->GetNextSibling()->Data());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Point().X, 10);
+  EXPECT_EQ(second->Point().Y, 0.05);
+  // Part nodes point at the parts their error owns.
+  AddObject("P", {{"area", {C::MoveTo(0, 0), C::LineTo(10, 0), C::Close(), C::MoveTo(5, 5)}}});
+  Check("P");
+  TTreeNode* parts = Tree->Items()->GetFirstNode()->GetNextSibling()->GetFirstChild();
+  auto* partsError = dynamic_cast<TGCheckingError*>(parts->Data());
+  ASSERT_NE(partsError, nullptr);
+  ASSERT_EQ(partsError->ContourList().Count(), 2);
+  EXPECT_EQ(parts->GetFirstChild()->Data(), partsError->ContourList().GetItem(0));
+  EXPECT_EQ(parts->GetLastChild()->Data(), partsError->ContourList().GetItem(1));
+}
+
+TEST_F(OrbiskEnumTest, SwitchesOffLeaveTheirKindsOut) {
+  AddObject("none", {});
+  AddObject("geometryless", {{"label", Square}});
+  AddObject("partly empty", {{"area", {}}, {"area", Square}});
+  AddObject("empty", {{"area", {}}});
+  AddObject("short", {{"area", {C::MoveTo(0, 0), C::LineTo(10, 0)}}});
+  CheckOptions.NoShapes = false;
+  CheckOptions.NoGeometryShapes = false;
+  CheckOptions.EmptyShapes = false;
+  CheckOptions.AllShapesAreEmpty = false;
+  CheckOptions.VertexMinExceed = false;
+  for (const char* id : {"none", "geometryless", "partly empty", "empty", "short"}) {
+    SCOPED_TRACE(id);
+    // With NoShapes off an object without shapes gets no node at all, not even kind 4.
+    EXPECT_TRUE(Check(id).empty());
+  }
+}
+
+TEST_F(OrbiskEnumTest, AFailureEndsTheObjectKeepingEarlierShapesErrors) {
+  AddObject("O", {{"area", {C::MoveTo(0, 0), C::LineTo(10, 0)}}, {"area", Square}});
+  Host.Calls().FailOnCall("IR7ShapeList.GetContour", 2, Cp1251("Сбой ГИС"));
+  EXPECT_EQ(MessageOf<EHResultError>([&] { Check("O"); }),
+            Cp1251("Сбой ГИС. [IR7ShapeList.GetContour]"));
+  ExpectNodes(Children(Tree->Items()->GetFirstNode()), {TooFew});
+}
+
+} // namespace
