@@ -1,4 +1,5 @@
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Menus.h"
 #include "tests/RaisedMessage.h"
 #include "tests/vcl/FormsScope.h"
 
@@ -208,6 +209,26 @@ TEST_F(TreeView, TheTreeRepaintsOnceAtTheOutermostEndOfAnUpdate) {
   BOOL erase = FALSE;
   EXPECT_TRUE(GetUpdateRect(wnd, nullptr, &erase));
   EXPECT_TRUE(erase);
+}
+
+TEST_F(TreeView, AShortcutOfTheContextMenuRunsItsItem) {
+  TPopupMenu menu(nullptr);
+  auto* item = new TMenuItem(nullptr);
+  item->SetShortCut(VK_RETURN);
+  item->SetDefault(true);
+  menu.Items()->Add(item);
+  int clicks = 0;
+  item->OnClick = [&](TObject*) { ++clicks; };
+  Tree.SetPopupMenu(&menu);
+  WPARAM seen = 0;
+  Tree.OnKeyDown = [&](TObject*, WPARAM& key, TShiftState) { seen = key; };
+  Tree.Perform(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(seen, 0u); // taken by the menu
+  item->SetEnabled(false);
+  Tree.Perform(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(seen, VK_RETURN);
 }
 
 TEST_F(TreeView, DestroyingTheTreeDeletesEveryNodeThroughOnDeletion) {
