@@ -68,9 +68,9 @@ float FloatUp(double v) {
 }
 
 // Items ordered by their 32-bit keys, stable: four passes of a byte each.
-void SortByKey(std::vector<uint32_t>& keys, std::vector<int32_t>& items) {
-  std::vector<uint32_t> keys2(keys.size());
-  std::vector<int32_t> items2(items.size());
+void SortByKey(TScratchVector<uint32_t>& keys, TScratchVector<int32_t>& items) {
+  TScratchVector<uint32_t> keys2(keys.size());
+  TScratchVector<int32_t> items2(items.size());
   for (int shift = 0; shift < 32; shift += 8) {
     size_t counts[257] = {};
     for (uint32_t key : keys)
@@ -192,7 +192,7 @@ void THashIndex::InsertLater(uint32_t hash, int32_t index) {
 }
 
 void THashIndex::Grow(size_t capacity) {
-  std::vector<TSlot> old(capacity, TSlot{0, -1});
+  TScratchVector<TSlot> old(capacity, TSlot{0, -1});
   old.swap(FSlots);
   FMask = static_cast<uint32_t>(capacity - 1);
   for (const TSlot& s : old) {
@@ -296,8 +296,8 @@ void TBoxIndex::Build(std::span<const TDRect> Boxes, double Grow) {
   BuildLevels();
 }
 
-std::vector<int32_t> TBoxIndex::SpatialOrder(std::span<const TDRect> Boxes,
-                                             std::vector<int32_t> Items) {
+TScratchVector<int32_t> TBoxIndex::SpatialOrder(std::span<const TDRect> Boxes,
+                                                TScratchVector<int32_t> Items) {
   double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
   bool any = false;
   for (int32_t i : Items) {
@@ -316,7 +316,7 @@ std::vector<int32_t> TBoxIndex::SpatialOrder(std::span<const TDRect> Boxes,
     cy0 = std::min(cy0, cy);
     cy1 = std::max(cy1, cy);
   }
-  std::vector<uint32_t> keys(Items.size());
+  TScratchVector<uint32_t> keys(Items.size());
   const double sx = cx1 > cx0 ? 65535 / (cx1 / 2 - cx0 / 2) / 2 : 0;
   const double sy = cy1 > cy0 ? 65535 / (cy1 / 2 - cy0 / 2) / 2 : 0;
   for (size_t k = 0; k < Items.size(); ++k) {

@@ -8,6 +8,7 @@
 
 #include "Libraries/DiZor/Geomet.h"
 #include "Libraries/DiZor/Intersect.h"
+#include "checks/GraphScratch.h"
 #include "checks/ILists.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ private:
 
   static constexpr int32_t Delay = 16;
 
-  std::vector<TSlot> FSlots;
+  TScratchVector<TSlot> FSlots;
   uint32_t FMask = 0;
   int32_t FCount = 0;
   // The entries of InsertLater not yet in the table, oldest at FNext.
@@ -174,8 +175,8 @@ private:
 
   // The levels above the leaves.
   void BuildLevels();
-  static std::vector<int32_t> SpatialOrder(std::span<const TDRect> Boxes,
-                                           std::vector<int32_t> Items);
+  static TScratchVector<int32_t> SpatialOrder(std::span<const TDRect> Boxes,
+                                              TScratchVector<int32_t> Items);
   // Whether the nodes above the leaves are about as tight as a chain of edges makes them.
   bool TightLeafNodes() const;
 
@@ -239,18 +240,18 @@ private:
   std::span<const TDRect> FSource;
   double FGrow = 0;
   // The rectangle number of each leaf.
-  std::vector<int32_t> FItems;
+  TScratchVector<int32_t> FItems;
   // The grown rectangles of the leaves when they are not in the boxes' own order.
-  std::vector<TDRect> FLeaves;
+  TScratchVector<TDRect> FLeaves;
   // The inner nodes level by level, the root last; node FLeafCount + k is FInner[k], with the
   // children [FFirst[k], FEnd[k]) (leaves below FLeafCount).
-  std::vector<TBox> FInner;
-  std::vector<int32_t> FFirst;
-  std::vector<int32_t> FEnd;
+  TScratchVector<TBox> FInner;
+  TScratchVector<int32_t> FFirst;
+  TScratchVector<int32_t> FEnd;
   // The highest rectangle number under each inner node, and the range of leaves under it.
-  std::vector<int32_t> FLastItem;
-  std::vector<int32_t> FLeafFirst;
-  std::vector<int32_t> FLeafEnd;
+  TScratchVector<int32_t> FLastItem;
+  TScratchVector<int32_t> FLeafFirst;
+  TScratchVector<int32_t> FLeafEnd;
   int32_t FLeafCount = 0;
 };
 
@@ -332,7 +333,7 @@ private:
   std::span<const TDPoint> FVertices;
   std::span<const TGConnectBrief> FEdges;
   // Per edge, 2 FarDistance times its length; NaN for an edge the proof does not cover.
-  std::vector<double> FThresholds;
+  TScratchVector<double> FThresholds;
   double FCmax = 0;
   // Twice the far distance; 0 while the proof is off.
   double FSetDistance = 0;
@@ -362,5 +363,5 @@ private:
   // Whether an edge of one set shares an end with an edge of the other, looked for among the
   // first and last members only: the edges of a chain come in order.
   bool ChainsTouch(std::span<const int32_t> A, std::span<const int32_t> B) const;
-  mutable std::vector<TStrip> FStrips;
+  mutable TScratchVector<TStrip> FStrips;
 };

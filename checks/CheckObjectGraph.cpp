@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -214,6 +215,24 @@ bool CarriesPoint(TCommandKind kind) {
   throw EOutOfMemory("Out of memory");
 }
 
+// Room for More records beyond those of the list; an empty list takes a kept block.
+void Reserve(TRecList& list, int32_t more) {
+  const int64_t needed = int64_t{list.Count()} + more;
+  if (needed > INT32_MAX)
+    OutOfMemory();
+  if (needed <= list.Capacity())
+    return;
+  const size_t bytes = static_cast<size_t>(needed) * static_cast<size_t>(list.RecSize());
+  if (list.Count() > 0 || bytes < ScratchMinBlock) {
+    list.SetCapacity(static_cast<int32_t>(needed));
+    return;
+  }
+  void* block = ScratchTake(bytes);
+  if (block == nullptr)
+    OutOfMemory();
+  list.AdoptBlock(block, static_cast<int32_t>(needed));
+}
+
 TGCheckingError& AddError(TList& errors, int32_t maxErrors,
                           std::unique_ptr<TGCheckingError> error) {
   if (errors.Count() >= maxErrors)
@@ -392,6 +411,12 @@ void TGComplexCheckEnumerater::AddNearPoints(const TGSegment& Segment) {
 TCheckObjectGraph::TCheckObjectGraph(TList& Errors, double NearDistance, int32_t MaxErrors)
     : FErrors(Errors), FNearDistance(NearDistance), FMaxErrors(MaxErrors) {}
 
+TCheckObjectGraph::~TCheckObjectGraph() {
+  ScratchGive(FVertices.ReleaseBlock());
+  ScratchGive(FEdges.ReleaseBlock());
+  ScratchGive(FEdgeBounds.ReleaseBlock());
+}
+
 void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
   // Every failure of the check is one of the run-time library's exceptions, which the check
   // run's handlers know; each error is whole when it goes into the list.
@@ -434,9 +459,9 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
     CheckDifferentSegments(Contour);
 
   // Every command adds at most one vertex and one edge.
-  FVertices.SetCapacity(FVertices.Count() + count);
-  FEdges.SetCapacity(FEdges.Count() + count);
-  FEdgeBounds.SetCapacity(FEdgeBounds.Count() + count);
+  Reserve(FVertices, count);
+  Reserve(FEdges, count);
+  Reserve(FEdgeBounds, count);
   FVertexIndex.Reserve(FVertices.Count() + count);
   FVertexEdges.reserve(FVertexEdges.size() + static_cast<size_t>(count));
 
@@ -552,7 +577,7 @@ int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P, uint32_t hash) {
     return true;
   });
   if (index < 0) {
-    index = FVertices.TRecList::Append(&P);
+    index = FVertices.AppendRecord(P);
     FVertexEdges.emplace_back();
     // A NaN point is never found again, so it needs no entry.
     if (CompareDPoints(P, P) == 0)
@@ -622,7 +647,7 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment, uint32_t HashB) {
       AddError(FErrors, FMaxErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
     return;
   }
-  const int32_t index = FEdges.TRecList::Append(&brief);
+  const int32_t index = FEdges.AppendRecord(brief);
   auto noteAt = [&](int32_t v) {
     TVertexEdges& at = FVertexEdges[static_cast<size_t>(v)];
     if (at.Count < 2)
@@ -641,7 +666,7 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment, uint32_t HashB) {
     GSegmentBounds(Segment, bounds);
   FNaNBox = FNaNBox || std::isnan(bounds.XMin) || std::isnan(bounds.YMin) ||
             std::isnan(bounds.XMax) || std::isnan(bounds.YMax);
-  FEdgeBounds.TRecList::Append(&bounds);
+  FEdgeBounds.AppendRecord(bounds);
 }
 
 bool TCheckObjectGraph::VerticesApart() const {
@@ -691,7 +716,7 @@ void TCheckObjectGraph::FindCrossings(bool Gate) {
   index.Build(EdgeBoxes(), 4 * tol);
   TQuietPairs quiet;
   quiet.Init(VertexSpan(), EdgeSpan(), tol);
-  std::vector<std::pair<int32_t, int32_t>> pairs;
+  TEdgePairs pairs;
   const size_t budget = HeldPairsPerEdge * static_cast<size_t>(FEdges.Count()) + MinHeldPairs;
   if (JoinPairs(index, quiet, budget, pairs)) {
     if (vouch && PairVerticesNear(pairs, quiet))
@@ -700,7 +725,7 @@ void TCheckObjectGraph::FindCrossings(bool Gate) {
     return;
   }
   // Far more pairs than edges: they are found again edge by edge, in order, and never all held.
-  std::vector<std::pair<int32_t, int32_t>>().swap(pairs);
+  TEdgePairs().swap(pairs);
   if (vouch && !VerticesApart())
     return;
   StreamPairs(index, quiet);
@@ -717,7 +742,7 @@ bool TCheckObjectGraph::PairsVouch() const {
 }
 
 bool TCheckObjectGraph::JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, size_t Budget,
-                                  std::vector<std::pair<int32_t, int32_t>>& Pairs) const {
+                                  TEdgePairs& Pairs) const {
   // A pair proven quiet records nothing, raises nothing, and has no vertices near each other.
   const bool complete = Index.ForEachPair(
       [&](int32_t p, int32_t q) {
@@ -738,8 +763,7 @@ bool TCheckObjectGraph::JoinPairs(const TBoxIndex& Index, const TQuietPairs& Qui
   return complete;
 }
 
-bool TCheckObjectGraph::PairVerticesNear(const std::vector<std::pair<int32_t, int32_t>>& Pairs,
-                                         const TQuietPairs& Quiet) const {
+bool TCheckObjectGraph::PairVerticesNear(const TEdgePairs& Pairs, const TQuietPairs& Quiet) const {
   const double tol = GeometTolerance;
   const std::span vertices = VertexSpan();
   const std::span edges = EdgeSpan();
@@ -798,7 +822,7 @@ void TCheckObjectGraph::ScanAllPairs() {
   }
 }
 
-void TCheckObjectGraph::TestPairs(const std::vector<std::pair<int32_t, int32_t>>& Pairs) {
+void TCheckObjectGraph::TestPairs(const TEdgePairs& Pairs) {
   TPairTester tester(*this);
   for (auto [i, j] : Pairs)
     tester.Test(i, j);

@@ -9,6 +9,7 @@
 #include "Libraries/DiZor/ObjLists.h"
 #include "addon/R7Addon.h"
 #include "checks/CheckGraphIndex.h"
+#include "checks/GraphScratch.h"
 #include "checks/ILists.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/System.h"
@@ -206,8 +207,14 @@ private:
 // the answers of plain lists scanned from the start.
 class TCheckObjectGraph : public TObject {
 public:
+  using TEdgePairs = TScratchVector<std::pair<int32_t, int32_t>>;
+
   // Errors stays the caller's, with its errors. MaxErrors is lower only in tests.
   TCheckObjectGraph(TList& Errors, double NearDistance, int32_t MaxErrors = MaxContourErrors);
+  // The large blocks are kept for the next check on this thread (checks/GraphScratch.h).
+  ~TCheckObjectGraph() override;
+  TCheckObjectGraph(const TCheckObjectGraph&) = delete;
+  TCheckObjectGraph& operator=(const TCheckObjectGraph&) = delete;
 
   // All checks of one contour with the shape's host style. Sets GeometTolerance for a contour
   // that is not too small. Raises Exception "Пустой контур" for a contour of two or more
@@ -250,11 +257,10 @@ private:
   // The pairs (i < j) whose grown boxes meet and that are not proven quiet, sorted; false, with
   // Pairs incomplete, when there are more than Budget of them.
   bool JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, size_t Budget,
-                 std::vector<std::pair<int32_t, int32_t>>& Pairs) const;
+                 TEdgePairs& Pairs) const;
   // Whether two vertices closer than the tolerance end one edge or two edges of a pair.
-  bool PairVerticesNear(const std::vector<std::pair<int32_t, int32_t>>& Pairs,
-                        const TQuietPairs& Quiet) const;
-  void TestPairs(const std::vector<std::pair<int32_t, int32_t>>& Pairs);
+  bool PairVerticesNear(const TEdgePairs& Pairs, const TQuietPairs& Quiet) const;
+  void TestPairs(const TEdgePairs& Pairs);
   // The pairs of the index found and tested edge by edge, each edge's in order.
   void StreamPairs(const TBoxIndex& Index, const TQuietPairs& Quiet);
   // Every pair, as the plain scan has them.
@@ -296,7 +302,7 @@ private:
     int32_t Count = 0;
     int32_t Edge[2] = {-1, -1};
   };
-  std::vector<TVertexEdges> FVertexEdges;
+  TScratchVector<TVertexEdges> FVertexEdges;
   // Whether the box of some edge has a NaN.
   bool FNaNBox = false;
   // A ring's segments chain end to start, so the last vertex found is asked for again next.

@@ -312,14 +312,6 @@ TContour::~TContour() {
   FArcs.Clear();
 }
 
-const TContourCommand& TContour::CommandAt(int32_t index) const {
-  return *static_cast<const TContourCommand*>(FCommands.GetPtr(index));
-}
-
-const TContourArc& TContour::ArcAt(uint16_t arcIndex) const {
-  return *static_cast<const TContourArc*>(FArcs.GetPtr(arcIndex));
-}
-
 int32_t TContour::RingStartBefore(int32_t index) const {
   if (index < FRingScanned) {
     return -1;
@@ -337,10 +329,7 @@ void TContour::ResetRingScan() const {
   FLastMove = -1;
 }
 
-void TContour::Unpack() const {
-  if (!FPacked) {
-    return;
-  }
+void TContour::UnpackNow() const {
   ResetRingScan();
   const std::vector<uint8_t> buffer = std::move(*FPacked);
   FPacked.reset();
@@ -414,25 +403,13 @@ void TContour::UpdateArc(int32_t index) {
   }
 }
 
-int32_t TContour::Count() const {
-  Unpack();
-  return FCommands.Count;
-}
-
 int32_t TContour::PointCount() const {
   Unpack();
   return FPointCount;
 }
 
-void TContour::GetCommand(int32_t index, TComplexCommand& cmd) const {
-  Unpack();
-  if (index < 0 || index >= FCommands.Count) {
-    throw Exception(Cp1251("Нет команды с таким индексом"));
-  }
-  const TContourCommand& stored = CommandAt(index);
-  cmd.Kind = stored.Kind;
-  cmd.Point = stored.Point;
-  cmd.Bulge = IsArcKind(stored.Kind) ? ArcAt(stored.ArcIndex).Bulge : 0.0;
+void TContour::NoCommand() {
+  throw Exception(Cp1251("Нет команды с таким индексом"));
 }
 
 void TContour::Clear() {

@@ -107,10 +107,22 @@ public:
   // Computes the arc of command Index, the last one added; an arc with equal ends is made
   // straight.
   void UpdateArc(int32_t index);
-  int32_t Count() const;
+  int32_t Count() const {
+    Unpack();
+    return FCommands.Count;
+  }
   int32_t PointCount() const;
   // Raises Exception "Нет команды с таким индексом" outside 0..Count-1.
-  void GetCommand(int32_t index, TComplexCommand& cmd) const;
+  void GetCommand(int32_t index, TComplexCommand& cmd) const {
+    Unpack();
+    if (index < 0 || index >= FCommands.Count)
+      NoCommand();
+    const TContourCommand& stored = CommandAt(index);
+    cmd.Kind = stored.Kind;
+    cmd.Point = stored.Point;
+    cmd.Bulge =
+        stored.Kind == ckArcTo || stored.Kind == ckArcCloseBy ? ArcAt(stored.ArcIndex).Bulge : 0.0;
+  }
   // Keeps the memory of both arrays.
   void Clear();
   // nullptr clears; the contour itself changes nothing. A source still holding a packed buffer
@@ -127,9 +139,18 @@ public:
 private:
   friend struct TContourSegmentEnum;
 
-  void Unpack() const;
-  const TContourCommand& CommandAt(int32_t index) const;
-  const TContourArc& ArcAt(uint16_t arcIndex) const;
+  void Unpack() const {
+    if (FPacked)
+      UnpackNow();
+  }
+  void UnpackNow() const;
+  [[noreturn]] static void NoCommand();
+  const TContourCommand& CommandAt(int32_t index) const {
+    return *static_cast<const TContourCommand*>(FCommands.GetPtr(index));
+  }
+  const TContourArc& ArcAt(uint16_t arcIndex) const {
+    return *static_cast<const TContourArc*>(FArcs.GetPtr(arcIndex));
+  }
   // The ring's first command for the commands before Index, from a scan that only moves forward,
   // so that adding commands one by one costs O(1) each; -1 when Index lies before the scan.
   int32_t RingStartBefore(int32_t index) const;

@@ -206,6 +206,22 @@ void TRecList::SetCapacity(int32_t n) {
   FCapacity = n;
 }
 
+void* TRecList::ReleaseBlock() {
+  void* block = FData;
+  FData = nullptr;
+  FCapacity = 0;
+  SetCount(0);
+  return block;
+}
+
+void TRecList::AdoptBlock(void* block, int32_t capacity) {
+  if (Count() > 0)
+    throw EArray(Cp1251("Список не пуст (TRecList.AdoptBlock)"));
+  std::free(FData);
+  FData = static_cast<uint8_t*>(block);
+  FCapacity = capacity;
+}
+
 void TRecList::QuickSort(int32_t l, int32_t r) {
   const uint8_t* mid = Rec(l + (r - l) / 2);
   const std::vector<uint8_t> pivot(mid, mid + FRecSize);

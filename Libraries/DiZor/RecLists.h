@@ -80,6 +80,17 @@ public:
     SetCount(index + 1);
     return index;
   }
+  // Append for a record type of exactly RecSize bytes, copied at its fixed size.
+  template <class T> int32_t AppendRecord(const T& rec) {
+    const int32_t index = Count();
+    if (sizeof(T) != static_cast<size_t>(FRecSize) || Sorted() || index >= FCapacity || Notifies())
+      return Add(&rec);
+    // Through a copy, as Rec may be one of the list's own records.
+    const T copy = rec;
+    std::memcpy(Rec(index), &copy, sizeof(T));
+    SetCount(index + 1);
+    return index;
+  }
   // Index 0..Count. The block grows by Delta records when full.
   void Insert(int32_t index, const void* rec);
   // Keeps the block and Capacity.
@@ -94,6 +105,12 @@ public:
   int32_t Compare(const void* p1, const void* p2) const;
   // Only a capacity above Count is taken; the records stay.
   void SetCapacity(int32_t n);
+  // Hands the block over to the caller, who frees it with std::free, and leaves the list empty
+  // without one; nullptr when it has none.
+  void* ReleaseBlock();
+  // An empty list takes over Block (from std::malloc) of Capacity records in place of its own;
+  // a list with records refuses with EArray and keeps its block.
+  void AdoptBlock(void* block, int32_t capacity);
 
   int32_t Capacity() const { return FCapacity; }
   int32_t Delta() const { return FDelta; }

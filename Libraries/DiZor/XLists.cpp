@@ -145,17 +145,9 @@ void* TRecArray::InsertRecs(int32_t index, int32_t n) {
   return At(Data, index, ItemSize);
 }
 
-void* TRecArray::GetPtr(int32_t index) {
-  return const_cast<void*>(static_cast<const TRecArray*>(this)->GetPtr(index));
-}
-
-const void* TRecArray::GetPtr(int32_t index) const {
-  if (index < 0 || index >= Count) {
-    throw ERecArray(
-        Format(Cp1251("Индекс массива %d выходит за пределы [0, %d] (TRecArray.GetPtr)"),
-               {index, static_cast<int64_t>(Count) - 1}));
-  }
-  return At(Data, index, ItemSize);
+void TRecArray::BadIndex(int32_t index) const {
+  throw ERecArray(Format(Cp1251("Индекс массива %d выходит за пределы [0, %d] (TRecArray.GetPtr)"),
+                         {index, static_cast<int64_t>(Count) - 1}));
 }
 
 void TRecArray::Assign(const TRecArray& source) {

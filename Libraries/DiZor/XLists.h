@@ -3,6 +3,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class ERecArray : public Exception {
@@ -38,7 +39,17 @@ struct TRecArray {
   void InsertItems(int32_t index, const void* src, int32_t n);
   // Opens N slots at Index (0..Count) without clearing them; the result is slot Index.
   void* InsertRecs(int32_t index, int32_t n);
-  void* GetPtr(int32_t index);
-  const void* GetPtr(int32_t index) const;
+  void* GetPtr(int32_t index) {
+    return const_cast<void*>(static_cast<const TRecArray*>(this)->GetPtr(index));
+  }
+  const void* GetPtr(int32_t index) const {
+    if (index < 0 || index >= Count)
+      BadIndex(index);
+    return static_cast<const uint8_t*>(Data) +
+           static_cast<size_t>(index) * static_cast<size_t>(ItemSize);
+  }
   void Assign(const TRecArray& source);
+
+private:
+  [[noreturn]] void BadIndex(int32_t index) const;
 };
