@@ -8,24 +8,6 @@
 
 namespace {
 
-uint64_t Mix(uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 27;
-  x *= 0x94D049BB133111EBull;
-  x ^= x >> 31;
-  return x;
-}
-
-uint32_t Hash2(uint64_t a, uint64_t b) {
-  return static_cast<uint32_t>(Mix(Mix(a) + 0x9E3779B97F4A7C15ull * b) >> 32);
-}
-
-// Equal doubles give equal bits, once the zero of either sign is one value.
-uint64_t ValueBits(double value) {
-  return std::bit_cast<uint64_t>(value == 0 ? 0.0 : value);
-}
-
 bool Finite(const TDPoint& p) {
   return std::isfinite(p.X) && std::isfinite(p.Y);
 }
@@ -111,7 +93,7 @@ bool PointsCloserOnGrid(std::span<const TDPoint> points, double Tol, double x0, 
     return TCell{static_cast<int64_t>(qx), static_cast<int64_t>(qy)};
   };
   auto cellHash = [](const TCell& c) {
-    return Hash2(static_cast<uint64_t>(c.X), static_cast<uint64_t>(c.Y));
+    return HashPair(static_cast<uint64_t>(c.X), static_cast<uint64_t>(c.Y));
   };
   THashIndex grid;
   grid.Reserve(static_cast<int32_t>(points.size()));
@@ -205,15 +187,11 @@ void THashIndex::Grow(size_t capacity) {
   }
 }
 
-uint32_t DPointHash(const TDPoint& P) {
-  return Hash2(ValueBits(P.X), ValueBits(P.Y));
-}
-
 uint32_t ConnectBriefHash(int32_t V1, int32_t V2, uint8_t Kind, double Bulge) {
   const uint64_t ends =
       (static_cast<uint64_t>(static_cast<uint32_t>(V1)) << 32) | static_cast<uint32_t>(V2);
   // A straight brief is equal whatever its bulge holds, so the bulge must not reach its hash.
-  return Hash2(ends, Kind == 1 ? ValueBits(Bulge) ^ 1 : Kind);
+  return HashPair(ends, Kind == 1 ? HashValueBits(Bulge) ^ 1 : Kind);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -79,8 +80,29 @@ inline bool SurelyApart(const TDPoint& A, const TDPoint& B, double Limit) {
   return !std::isnan(dx) && !std::isnan(dy) && (dx > 2 * Limit || dy > 2 * Limit);
 }
 
+// A 64-bit finaliser that spreads every input bit over the result.
+inline uint64_t HashMix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return x;
+}
+
+inline uint32_t HashPair(uint64_t a, uint64_t b) {
+  return static_cast<uint32_t>(HashMix(HashMix(a) + 0x9E3779B97F4A7C15ull * b) >> 32);
+}
+
+// Equal doubles give equal bits, once the zero of either sign is one value.
+inline uint64_t HashValueBits(double value) {
+  return std::bit_cast<uint64_t>(value == 0 ? 0.0 : value);
+}
+
 // Hashes that agree with floating-point equality: 0.0 and -0.0 hash alike.
-uint32_t DPointHash(const TDPoint& P);
+inline uint32_t DPointHash(const TDPoint& P) {
+  return HashPair(HashValueBits(P.X), HashValueBits(P.Y));
+}
 uint32_t ConnectBriefHash(int32_t V1, int32_t V2, uint8_t Kind, double Bulge);
 
 // True when two of the points lie closer together than Tol by DPointDistance. Cells of a few
@@ -208,9 +230,10 @@ private:
     const std::span<const int32_t> membersB(FItems.data() + firstB, FItems.data() + endB);
     for (int32_t ca = firstA; ca < endA; ++ca) {
       const int32_t p = FItems[static_cast<size_t>(ca)];
-      if (A != B && skipRow(p, B - FLeafCount, membersB))
-        continue;
       const TDRect leafA = Leaf(ca);
+      // A leaf clear of B's box meets none of B's leaves, and needs no proof that it is quiet.
+      if (A != B && (!Meets(leafA, Inner(B)) || skipRow(p, B - FLeafCount, membersB)))
+        continue;
       for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb)
         if (Meets(leafA, leavesB[cb - firstB]) && !visit(p, FItems[static_cast<size_t>(cb)]))
           return false;

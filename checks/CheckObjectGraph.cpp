@@ -561,17 +561,15 @@ void TCheckObjectGraph::CheckDifferentSegments(const TContour& Contour) {
 }
 
 int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P) {
-  if (FLastVertex >= 0 && CompareDPoints(P, FLastPoint) == 0)
+  if (FLastVertex >= 0 && SamePoints(P, FLastPoint))
     return FLastVertex;
-  return VertexIndex(P, DPointHash(P));
+  return FindOrAddVertex(P, DPointHash(P));
 }
 
-int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P, uint32_t hash) {
-  if (FLastVertex >= 0 && CompareDPoints(P, FLastPoint) == 0)
-    return FLastVertex;
+int32_t TCheckObjectGraph::FindOrAddVertex(const TDPoint& P, uint32_t Hash) {
   int32_t index = -1;
-  FVertexIndex.Find(hash, [&](int32_t i) {
-    if (CompareDPoints(P, *static_cast<const TDPoint*>(FVertices.TRecList::GetItem(i))) != 0)
+  FVertexIndex.Find(Hash, [&](int32_t i) {
+    if (!SamePoints(P, *static_cast<const TDPoint*>(FVertices.TRecList::GetItem(i))))
       return false;
     index = i;
     return true;
@@ -580,8 +578,8 @@ int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P, uint32_t hash) {
     index = FVertices.AppendRecord(P);
     FVertexEdges.emplace_back();
     // A NaN point is never found again, so it needs no entry.
-    if (CompareDPoints(P, P) == 0)
-      FVertexIndex.Insert(hash, index);
+    if (SamePoints(P, P))
+      FVertexIndex.Insert(Hash, index);
   }
   FLastPoint = P;
   FLastVertex = index;
@@ -632,8 +630,13 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
 void TCheckObjectGraph::AddEdge(const TGSegment& Segment, uint32_t HashB) {
   const int32_t known = FVertices.Count();
   TGConnectBrief brief;
-  brief.V1 = VertexIndex(Segment.A);
-  brief.V2 = VertexIndex(Segment.B, HashB);
+  // A ring's segments chain end to start, so the first end is nearly always the last vertex.
+  brief.V1 = FLastVertex >= 0 && SamePoints(Segment.A, FLastPoint)
+                 ? FLastVertex
+                 : FindOrAddVertex(Segment.A, DPointHash(Segment.A));
+  brief.V2 = FLastVertex >= 0 && SamePoints(Segment.B, FLastPoint)
+                 ? FLastVertex
+                 : FindOrAddVertex(Segment.B, HashB);
   brief.Kind = Segment.Kind;
   if (Segment.Kind == 1)
     brief.Bulge = Segment.Bulge;

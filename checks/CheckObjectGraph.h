@@ -240,9 +240,10 @@ public:
 
 private:
   void CheckContour(const TContour& Contour, const TR7Style& Style);
-  // VertexIndex and AddEdge with the hash of the point and of the segment's end known.
-  int32_t VertexIndex(const TDPoint& P, uint32_t Hash);
+  // AddEdge with the hash of the segment's end known.
   void AddEdge(const TGSegment& Segment, uint32_t HashB);
+  // The look-up of VertexIndex past the last vertex found, with the hash of P known.
+  int32_t FindOrAddVertex(const TDPoint& P, uint32_t Hash);
   void CheckOneCommand(const TContour& Contour, const TR7Style& Style);
   void CheckDifferentSegments(const TContour& Contour);
   int32_t FindEdge(const TGConnectBrief& Brief) const;

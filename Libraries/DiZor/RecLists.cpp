@@ -96,16 +96,6 @@ bool TRecList::InBlock(const void* p) const {
   return FData != nullptr && le(FData, p) && !le(Rec(FCapacity), p);
 }
 
-void* TRecList::GetItem(int32_t index) {
-  CheckArrayIndex(index, Count());
-  return Rec(index);
-}
-
-const void* TRecList::GetItem(int32_t index) const {
-  CheckArrayIndex(index, Count());
-  return Rec(index);
-}
-
 int32_t TRecList::Add(const void* rec) {
   int32_t index = Count();
   if (Sorted() && Find(rec, index)) {

@@ -2,6 +2,7 @@
 // function, an optional sorted mode, suspendable change notifications and binary streaming.
 #pragma once
 
+#include "Libraries/DiZor/XLists.h"
 #include "platform/rtl/Classes.h"
 
 #include <cstdint>
@@ -64,8 +65,16 @@ public:
   ~TRecList() override;
 
   // Index 0..Count-1; the address is valid until the block moves.
-  void* GetItem(int32_t index);
-  const void* GetItem(int32_t index) const;
+  void* GetItem(int32_t index) {
+    if (index < 0 || index >= Count())
+      CheckArrayIndex(index, Count());
+    return Rec(index);
+  }
+  const void* GetItem(int32_t index) const {
+    if (index < 0 || index >= Count())
+      CheckArrayIndex(index, Count());
+    return Rec(index);
+  }
   // Unsorted: appends. Sorted: at the position Find gives; an equal record is handled by
   // Duplicates, dupError raising EArray "Значение уже имеется в списке".
   int32_t Add(const void* rec);
