@@ -231,11 +231,18 @@ private:
     for (int32_t ca = firstA; ca < endA; ++ca) {
       const int32_t p = FItems[static_cast<size_t>(ca)];
       const TDRect leafA = Leaf(ca);
-      // A leaf clear of B's box meets none of B's leaves, and needs no proof that it is quiet.
-      if (A != B && (!Meets(leafA, Inner(B)) || skipRow(p, B - FLeafCount, membersB)))
+      if (A != B && !Meets(leafA, Inner(B)))
         continue;
+      // The leaves met first: a row that meets none needs no proof that it is quiet.
+      int32_t meeting[NodeSize];
+      int32_t count = 0;
       for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb)
-        if (Meets(leafA, leavesB[cb - firstB]) && !visit(p, FItems[static_cast<size_t>(cb)]))
+        if (Meets(leafA, leavesB[cb - firstB]))
+          meeting[count++] = cb;
+      if (count == 0 || (A != B && skipRow(p, B - FLeafCount, membersB)))
+        continue;
+      for (int32_t k = 0; k < count; ++k)
+        if (!visit(p, FItems[static_cast<size_t>(meeting[k])]))
           return false;
     }
     return true;

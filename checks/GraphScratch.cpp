@@ -1,14 +1,11 @@
 #include "checks/GraphScratch.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
 
 #include <array>
 #include <cstdlib>
 
 namespace {
-
-constexpr size_t HugePageSize = size_t{2} << 20;
 
 struct TKeptBlock {
   void* Block = nullptr;
@@ -67,19 +64,10 @@ TKeptBlocks& Kept() {
 } // namespace
 
 void* ScratchTake(size_t bytes) {
-  if (bytes < ScratchMinBlock)
-    return std::malloc(bytes > 0 ? bytes : 1);
-  if (void* block = Kept().Take(bytes))
-    return block;
-  // The look-ups of the graph go all over its tables: on pages of 2 MiB, where the system has
-  // them, they miss the address translation far less often than on pages of 4 KiB.
-  if (bytes < HugePageSize)
-    return std::malloc(bytes);
-  const size_t size = (bytes + HugePageSize - 1) / HugePageSize * HugePageSize;
-  void* block = std::aligned_alloc(HugePageSize, size);
-  if (block != nullptr)
-    madvise(block, size, MADV_HUGEPAGE);
-  return block;
+  if (bytes >= ScratchMinBlock)
+    if (void* block = Kept().Take(bytes))
+      return block;
+  return std::malloc(bytes > 0 ? bytes : 1);
 }
 
 void ScratchGive(void* block) noexcept {

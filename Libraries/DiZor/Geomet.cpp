@@ -140,17 +140,6 @@ void DRectInclude(TDRect& R, const TDRect& S) {
   DRectUnion(R, S);
 }
 
-void DRectIncludePoint(TDRect& R, const TDPoint& P) {
-  if (P.X < R.XMin)
-    R.XMin = P.X;
-  if (P.X > R.XMax)
-    R.XMax = P.X;
-  if (P.Y < R.YMin)
-    R.YMin = P.Y;
-  if (P.Y > R.YMax)
-    R.YMax = P.Y;
-}
-
 bool DRectsIntersect(const TDRect& A, const TDRect& B) {
   return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
 }

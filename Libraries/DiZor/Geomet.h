@@ -66,7 +66,16 @@ void DRectFromPoints(TDRect& R, const TDPoint& A, const TDPoint& B);
 void DRectOfPoints(TDRect& R, std::span<const TDPoint> Points);
 void DRectUnion(TDRect& R, const TDRect& S);
 void DRectInclude(TDRect& R, const TDRect& S);
-void DRectIncludePoint(TDRect& R, const TDPoint& P);
+inline void DRectIncludePoint(TDRect& R, const TDPoint& P) {
+  if (P.X < R.XMin)
+    R.XMin = P.X;
+  if (P.X > R.XMax)
+    R.XMax = P.X;
+  if (P.Y < R.YMin)
+    R.YMin = P.Y;
+  if (P.Y > R.YMax)
+    R.YMax = P.Y;
+}
 // Closed overlap: rectangles that only touch intersect.
 bool DRectsIntersect(const TDRect& A, const TDRect& B);
 void DRectInflate(TDRect& R, double DX, double DY);
