@@ -1,0 +1,324 @@
+// orbisk-host: the checker module loaded into the substitute host and worked from the command
+// line, as a person works it in the GIS.
+//
+//   orbisk-host check PROJECT [--scope S] [--bounds B] [--distance D] [--off KINDS] [--on KINDS]
+//                             [--format text|json] [--module PATH]
+//   orbisk-host register [--app-id ID] [--inactive] [--unregister] [--registry FILE] [--module
+//   PATH]
+//
+// PROJECT is a project file of the host or a GeoJSON feature collection. Exit status: 0 no
+// errors found, 1 errors or warnings found, 2 bad input or a failure.
+#include "host/CheckerDriver.h"
+#include "host/CheckerKinds.h"
+#include "host/GeoJson.h"
+#include "host/JsonReader.h"
+#include "host/ProjectFile.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/winapi/RegistryStore.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+constexpr int ExitClean = 0;
+constexpr int ExitFound = 1;
+constexpr int ExitFailure = 2;
+
+// Short markers of the tree's icons.
+const char* IconMarker(int icon) {
+  static const char* const markers[] = {"[E]", "[W]", "[M]", "[L]", "[O]"};
+  return icon >= 0 && icon < 5 ? markers[icon] : "[ ]";
+}
+
+// A project file or a GeoJSON collection, told apart by what the file holds.
+TProjectData ReadAnyProject(const std::string& path) {
+  std::string text = ReadTextFile(path);
+  const size_t type = text.find("\"FeatureCollection\"");
+  if (type != std::string::npos && text.find("\"features\"") != std::string::npos)
+    return ParseGeoJson(std::move(text), std::filesystem::path(path).stem().string(), path).Project;
+  return ParseProject(text, path);
+}
+
+void PrintText(const std::vector<TReportNode>& nodes, int depth, std::ostream& out) {
+  for (const TReportNode& node : nodes) {
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << IconMarker(node.Icon) << ' '
+        << node.Text;
+    if (node.Icon == 4 && !node.ObjectId.empty())
+      out << " (" << node.ObjectId << ")";
+    out << '\n';
+    PrintText(node.Children, depth + 1, out);
+  }
+}
+
+ordered_json PointJson(double x, double y) {
+  return ordered_json::array({x, y});
+}
+
+// A point marker is drawn as a circle of two half arcs around the point.
+ordered_json CircleCentre(const std::vector<TCommandData>& circle) {
+  if (circle.size() == 3)
+    return PointJson((circle[0].X + circle[1].X) / 2, circle[0].Y);
+  if (!circle.empty())
+    return PointJson(circle[0].X, circle[0].Y);
+  return nullptr;
+}
+
+ordered_json SegmentJson(const std::vector<TCommandData>& marker) {
+  ordered_json segment;
+  if (marker.size() >= 2) {
+    segment["from"] = PointJson(marker[0].X, marker[0].Y);
+    segment["to"] = PointJson(marker[1].X, marker[1].Y);
+    segment["bulge"] = marker[1].Kind == R7CmdArcTo ? marker[1].Bulge : 0.0;
+  }
+  return segment;
+}
+
+ordered_json CommandsJson(const std::vector<TCommandData>& commands) {
+  static const char* const names[] = {"none", "move", "line", "arc", "close", "arcclose"};
+  ordered_json out = ordered_json::array();
+  for (const TCommandData& cmd : commands) {
+    ordered_json c;
+    c["kind"] = TCommandData::ValidKind(cmd.Kind) ? names[cmd.Kind] : "none";
+    if (cmd.HasPoint())
+      c["at"] = PointJson(cmd.X, cmd.Y);
+    if (cmd.HasBulge())
+      c["bulge"] = cmd.Bulge;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// What the error's node showed when it was selected, by its kind.
+ordered_json ErrorJson(const TReportNode& node, const std::string& objectId) {
+  const TCheckerKind& kind = CheckerKinds()[static_cast<size_t>(node.Kind - 1)];
+  ordered_json error;
+  error["kind"] = node.Kind;
+  error["name"] = kind.Name;
+  error["text"] = node.Text;
+  error["severity"] = kind.Warning ? "warning" : "error";
+  error["objectId"] = node.ObjectId.empty() ? objectId : node.ObjectId;
+  switch (node.Kind) {
+  case 8:
+  case 10:
+  case 13:
+    error["point"] = node.Markers.empty() ? ordered_json() : CircleCentre(node.Markers[0]);
+    break;
+  case 11:
+  case 14: {
+    ordered_json segments = ordered_json::array();
+    for (const auto& marker : node.Markers)
+      segments.push_back(SegmentJson(marker));
+    error["segments"] = std::move(segments);
+    break;
+  }
+  case 12: {
+    ordered_json points = ordered_json::array();
+    for (const auto& marker : node.Markers)
+      points.push_back(CircleCentre(marker));
+    error["points"] = std::move(points);
+    break;
+  }
+  case 15: {
+    ordered_json parts = ordered_json::array();
+    for (size_t i = 0; i < node.Children.size(); ++i) {
+      ordered_json part;
+      part["type"] = node.Children[i].Text;
+      part["commands"] =
+          i < node.Markers.size() ? CommandsJson(node.Markers[i]) : ordered_json::array();
+      parts.push_back(std::move(part));
+    }
+    error["parts"] = std::move(parts);
+    break;
+  }
+  default:
+    break;
+  }
+  return error;
+}
+
+void CollectErrors(const std::vector<TReportNode>& nodes, const std::string& objectId,
+                   ordered_json& errors, int& found) {
+  for (const TReportNode& node : nodes) {
+    if (node.Kind != 0) {
+      errors.push_back(ErrorJson(node, objectId));
+      ++found;
+      continue;
+    }
+    CollectErrors(node.Children, node.Icon == 4 ? node.ObjectId : objectId, errors, found);
+  }
+}
+
+int CountErrors(const std::vector<TReportNode>& nodes) {
+  int found = 0;
+  for (const TReportNode& node : nodes)
+    found += node.Kind != 0 ? 1 : CountErrors(node.Children);
+  return found;
+}
+
+// "SelfIntersect,NearPoints" into the switches, or a message naming the unknown kind.
+bool ParseKinds(const std::string& list, bool on, std::map<int, bool>& switches,
+                std::string& problem) {
+  std::stringstream in(list);
+  std::string name;
+  while (std::getline(in, name, ',')) {
+    if (name.empty())
+      continue;
+    const TCheckerKind* kind = KindOfName(name);
+    if (kind == nullptr) {
+      problem = "unknown kind \"" + name + "\" (the kinds are NoShapes, EmptyShapes, ...)";
+      return false;
+    }
+    switches[kind->Kind] = on;
+  }
+  return true;
+}
+
+struct TCheckOptions {
+  std::string Project;
+  std::string Module = ORBISK_MODULE;
+  std::string Scope = "layer";
+  std::string Bounds = "all";
+  std::string Distance = "0.1";
+  std::string Off, On;
+  std::string Format = "text";
+};
+
+int RunCheck(const TCheckOptions& options) {
+  TCheckRequest request;
+  const std::vector<std::string> scopes = {"selected", "layer", "map", "all"};
+  request.Scope =
+      static_cast<int>(std::find(scopes.begin(), scopes.end(), options.Scope) - scopes.begin());
+  request.VisibleAreaOnly = options.Bounds == "visible";
+  request.Distance = options.Distance;
+  std::map<int, bool> switches;
+  std::string problem;
+  if (!ParseKinds(options.Off, false, switches, problem) ||
+      !ParseKinds(options.On, true, switches, problem)) {
+    std::cerr << "orbisk-host: " << problem << '\n';
+    return ExitFailure;
+  }
+
+  THost host(ReadAnyProject(options.Project));
+  std::vector<TReportNode> tree;
+  std::vector<std::string> messages;
+  {
+    TCheckerDriver driver(host, options.Module);
+    if (!switches.empty())
+      driver.SetSwitches(switches);
+    driver.Check(request);
+    tree = driver.Tree(true);
+    messages = driver.Agent().Messages;
+  }
+  for (const std::string& message : messages)
+    std::cerr << "orbisk-host: the checker says: " << message << '\n';
+
+  const int found = CountErrors(tree);
+  if (options.Format == "json") {
+    ordered_json out;
+    ordered_json errors = ordered_json::array();
+    int count = 0;
+    CollectErrors(tree, "", errors, count);
+    out["project"] = options.Project;
+    out["errors"] = std::move(errors);
+    std::cout << out.dump(2) << '\n';
+  } else {
+    PrintText(tree, 0, std::cout);
+  }
+  // The checker refused the run (a distance that is no number): nothing was checked.
+  if (!messages.empty() && tree.empty())
+    return ExitFailure;
+  return found > 0 ? ExitFound : ExitClean;
+}
+
+struct TRegisterOptions {
+  std::string Module = ORBISK_MODULE;
+  std::string Registry;
+  std::string AppId;
+  bool Inactive = false;
+  bool Unregister = false;
+};
+
+int RunRegister(const TRegisterOptions& options) {
+  if (!options.Registry.empty())
+    SetRegistryFile(options.Registry);
+  THostModule module(options.Module);
+  HRESULT hr;
+  if (options.Unregister) {
+    hr = module.DllUnregisterServer();
+  } else {
+    hr = module.DllRegisterServer();
+    if (SUCCEEDED(hr))
+      hr = module.R7DllRegisterAddOn(options.AppId.c_str(), options.Inactive ? FALSE : TRUE);
+  }
+  if (FAILED(hr)) {
+    std::cerr << "orbisk-host: the registration failed (" << std::hex << "0x"
+              << static_cast<uint32_t>(hr)
+              << "); registry: " << (GetRegistryFile().empty() ? "in memory" : GetRegistryFile())
+              << '\n';
+    return ExitFailure;
+  }
+  std::cout << (options.Unregister ? "unregistered" : "registered") << " in "
+            << (GetRegistryFile().empty() ? "the registry in memory" : GetRegistryFile()) << '\n';
+  return ExitClean;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"The geometry checker in the substitute host."};
+  app.require_subcommand(1);
+
+  TCheckOptions check;
+  CLI::App* checkCommand = app.add_subcommand("check", "Check a project and print the result tree");
+  checkCommand->add_option("project", check.Project, "A project file or a GeoJSON collection")
+      ->required();
+  checkCommand->add_option("--scope", check.Scope, "Where to search")
+      ->check(CLI::IsMember({"selected", "layer", "map", "all"}))
+      ->capture_default_str();
+  checkCommand->add_option("--bounds", check.Bounds, "The visible area or the whole territory")
+      ->check(CLI::IsMember({"visible", "all"}))
+      ->capture_default_str();
+  checkCommand->add_option("--distance", check.Distance, "The near-points distance")
+      ->capture_default_str();
+  checkCommand->add_option("--off", check.Off, "Kinds to leave out, comma separated");
+  checkCommand->add_option("--on", check.On, "Kinds to check, comma separated");
+  checkCommand->add_option("--format", check.Format, "The form of the report")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->capture_default_str();
+  checkCommand->add_option("--module", check.Module, "The checker module")->capture_default_str();
+
+  TRegisterOptions reg;
+  CLI::App* registerCommand =
+      app.add_subcommand("register", "Register the module's classes and add-ons");
+  registerCommand->add_option("--module", reg.Module, "The checker module")->capture_default_str();
+  registerCommand->add_option("--registry", reg.Registry,
+                              "The registry file (default: ORBISK_REGISTRY, else memory)");
+  registerCommand->add_option("--app-id", reg.AppId, "Register for this application only");
+  registerCommand->add_flag("--inactive", reg.Inactive, "Register the add-ons inactive");
+  registerCommand->add_flag("--unregister", reg.Unregister, "Remove the class registration");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? ExitClean : ExitFailure;
+  }
+  try {
+    if (checkCommand->parsed())
+      return RunCheck(check);
+    return RunRegister(reg);
+  } catch (const Exception& e) {
+    std::cerr << "orbisk-host: " << Cp1251ToUtf8(e.Message) << '\n';
+  } catch (const std::exception& e) {
+    std::cerr << "orbisk-host: " << e.what() << '\n';
+  }
+  return ExitFailure;
+}
