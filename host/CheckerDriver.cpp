@@ -18,6 +18,8 @@ constexpr int ObjectIcon = 4;
 // Where the window's tool-bar buttons stand on the tool bar (left, top), each 23 × 22.
 constexpr int StartCheckingLeft = 1;
 constexpr int SetOptionsLeft = 106;
+constexpr int AllFixUpLeft = 77;
+constexpr int AllFixUpTop = 2;
 constexpr int ToolButtonTop = 1;
 
 std::string Text1251(const char* utf8) {
@@ -223,4 +225,31 @@ std::vector<TReportNode> TCheckerDriver::Tree(bool details) {
   if (details)
     SendMessage(FTree, TVM_SELECTITEM, TVGN_CARET, 0);
   return roots;
+}
+
+HTREEITEM TCheckerDriver::FindError(HTREEITEM first, int kind) {
+  for (HTREEITEM item = first; item != nullptr;
+       item = reinterpret_cast<HTREEITEM>(
+           SendMessage(FTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    int icon = -1;
+    const TCheckerKind* found = KindOfText(ItemText(item, icon));
+    if (found != nullptr && found->Kind == kind && (icon == ErrorIcon || icon == WarningIcon))
+      return item;
+    const auto child = reinterpret_cast<HTREEITEM>(
+        SendMessage(FTree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+    if (const HTREEITEM inner = FindError(child, kind))
+      return inner;
+  }
+  return nullptr;
+}
+
+bool TCheckerDriver::FixAll(int kind) {
+  const HTREEITEM error = FindError(
+      reinterpret_cast<HTREEITEM>(SendMessage(FTree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), kind);
+  if (error == nullptr)
+    return false;
+  SendMessage(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(error));
+  ServeQueue();
+  PressToolButton(AllFixUpLeft, AllFixUpTop);
+  return true;
 }

@@ -64,9 +64,12 @@ public:
   void SetSwitches(const std::map<int, bool>& switches);
   // Runs a check through the start button and the parameter dialog.
   void Check(const TCheckRequest& request);
-  // The tree; with Details, every error node is selected in turn to see its object and
-  // markers.
+  // The tree; with Details, every object and error node is selected in turn to see its object
+  // and markers.
   std::vector<TReportNode> Tree(bool details);
+  // Selects the first error node of the kind and fixes every error of that kind through the
+  // window's fix-all button; false when the tree has no error of the kind.
+  bool FixAll(int kind);
 
   TPersonAgent& Agent() { return FAgent; }
   HWND Window() const { return FWindow; }
@@ -76,6 +79,7 @@ private:
   void ServeQueue();
   TReportNode ReadNode(HTREEITEM item, bool details);
   std::string ItemText(HTREEITEM item, int& icon);
+  HTREEITEM FindError(HTREEITEM first, int kind);
 
   THost& FHost;
   TPersonAgent FAgent;

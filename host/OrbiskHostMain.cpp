@@ -12,6 +12,7 @@
 #include "host/CheckerKinds.h"
 #include "host/GeoJson.h"
 #include "host/JsonReader.h"
+#include "host/MapSvg.h"
 #include "host/ProjectFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/winapi/RegistryStore.h"
@@ -19,9 +20,12 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <numbers>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -39,12 +43,75 @@ const char* IconMarker(int icon) {
 }
 
 // A project file or a GeoJSON collection, told apart by what the file holds.
-TProjectData ReadAnyProject(const std::string& path) {
+struct TInput {
+  TProjectData Project;
+  std::optional<TGeoJsonProject> GeoJson;
+};
+
+TInput ReadAnyProject(const std::string& path) {
   std::string text = ReadTextFile(path);
   const size_t type = text.find("\"FeatureCollection\"");
-  if (type != std::string::npos && text.find("\"features\"") != std::string::npos)
-    return ParseGeoJson(std::move(text), std::filesystem::path(path).stem().string(), path).Project;
-  return ParseProject(text, path);
+  if (type != std::string::npos && text.find("\"features\"") != std::string::npos) {
+    TGeoJsonProject geoJson =
+        ParseGeoJson(std::move(text), std::filesystem::path(path).stem().string(), path);
+    TProjectData project = geoJson.Project;
+    return TInput{std::move(project), std::move(geoJson)};
+  }
+  return TInput{ParseProject(text, path), std::nullopt};
+}
+
+// Positions along an arc from A to B of that bulge, B included, A not.
+void ArcPositions(const TCommandData& a, const TCommandData& b, double bulge,
+                  ordered_json& positions) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double chord = std::hypot(dx, dy);
+  if (chord == 0 || std::fabs(bulge) <= 1e-15) {
+    positions.push_back(ordered_json::array({b.X, b.Y}));
+    return;
+  }
+  // The centre lies on the chord's left normal, h from its middle.
+  const double h = chord / 2 * (1 - bulge * bulge) / (2 * bulge);
+  const double cx = (a.X + b.X) / 2 - dy / chord * h, cy = (a.Y + b.Y) / 2 + dx / chord * h;
+  const double radius = std::hypot(a.X - cx, a.Y - cy);
+  const double start = std::atan2(a.Y - cy, a.X - cx);
+  const double sweep = 4 * std::atan(bulge);
+  const int steps = std::max(4, static_cast<int>(std::fabs(sweep) / (std::numbers::pi / 16)));
+  for (int i = 1; i < steps; ++i) {
+    const double angle = start + sweep * i / steps;
+    positions.push_back(
+        ordered_json::array({cx + radius * std::cos(angle), cy + radius * std::sin(angle)}));
+  }
+  positions.push_back(ordered_json::array({b.X, b.Y}));
+}
+
+// A marker's commands as the positions of a line, arcs followed point by point.
+ordered_json LinePositions(const std::vector<TCommandData>& commands) {
+  ordered_json positions = ordered_json::array();
+  TCommandData last, ringStart;
+  bool started = false;
+  for (const TCommandData& cmd : commands) {
+    if (cmd.HasPoint() && !started) {
+      positions.push_back(ordered_json::array({cmd.X, cmd.Y}));
+      last = ringStart = cmd;
+      started = true;
+      continue;
+    }
+    if (!started)
+      continue;
+    if (cmd.Kind == R7CmdLineTo || cmd.Kind == R7CmdMoveTo)
+      positions.push_back(ordered_json::array({cmd.X, cmd.Y}));
+    else if (cmd.Kind == R7CmdArcTo)
+      ArcPositions(last, cmd, cmd.Bulge, positions);
+    else if (cmd.Kind == R7CmdClose)
+      positions.push_back(ordered_json::array({ringStart.X, ringStart.Y}));
+    else if (cmd.Kind == R7CmdArcClose)
+      ArcPositions(last, ringStart, cmd.Bulge, positions);
+    if (cmd.HasPoint())
+      last = cmd;
+    else if (cmd.Kind == R7CmdClose || cmd.Kind == R7CmdArcClose)
+      last = ringStart;
+  }
+  return positions;
 }
 
 void PrintText(const std::vector<TReportNode>& nodes, int depth, std::ostream& out) {
@@ -144,16 +211,66 @@ ordered_json ErrorJson(const TReportNode& node, const std::string& objectId) {
   return error;
 }
 
-void CollectErrors(const std::vector<TReportNode>& nodes, const std::string& objectId,
-                   ordered_json& errors, int& found) {
+// Every error node in tree order, with the id of the object above it.
+template <class TVisit>
+void ForEachError(const std::vector<TReportNode>& nodes, const std::string& objectId,
+                  TVisit visit) {
   for (const TReportNode& node : nodes) {
-    if (node.Kind != 0) {
-      errors.push_back(ErrorJson(node, objectId));
-      ++found;
-      continue;
-    }
-    CollectErrors(node.Children, node.Icon == 4 ? node.ObjectId : objectId, errors, found);
+    if (node.Kind != 0)
+      visit(node, node.ObjectId.empty() ? objectId : node.ObjectId);
+    else
+      ForEachError(node.Children, node.Icon == 4 ? node.ObjectId : objectId, visit);
   }
+}
+
+// The error as a feature of a layer to open beside the data: its geometry is what selecting it
+// draws (its point, its segments, its points or its parts), none for the kinds that draw
+// nothing.
+ordered_json ErrorFeature(const TReportNode& node, const std::string& objectId) {
+  ordered_json geometry;
+  auto many = [&node](const char* type, auto part) {
+    ordered_json coordinates = ordered_json::array();
+    for (const auto& marker : node.Markers)
+      coordinates.push_back(part(marker));
+    return ordered_json{{"type", type}, {"coordinates", std::move(coordinates)}};
+  };
+  switch (node.Kind) {
+  case 8:
+  case 10:
+  case 13:
+    if (!node.Markers.empty())
+      geometry = {{"type", "Point"}, {"coordinates", CircleCentre(node.Markers[0])}};
+    break;
+  case 11:
+  case 14:
+    geometry = many("MultiLineString", LinePositions);
+    break;
+  case 12:
+    geometry = many("MultiPoint", CircleCentre);
+    break;
+  case 15: {
+    ordered_json parts = ordered_json::array();
+    for (const auto& marker : node.Markers) {
+      const ordered_json positions = LinePositions(marker);
+      parts.push_back(positions.size() == 1
+                          ? ordered_json{{"type", "Point"}, {"coordinates", positions[0]}}
+                          : ordered_json{{"type", "LineString"}, {"coordinates", positions}});
+    }
+    geometry = {{"type", "GeometryCollection"}, {"geometries", std::move(parts)}};
+    break;
+  }
+  default:
+    break;
+  }
+  const TCheckerKind& kind = CheckerKinds()[static_cast<size_t>(node.Kind - 1)];
+  return {{"type", "Feature"},
+          {"properties",
+           {{"kind", node.Kind},
+            {"name", kind.Name},
+            {"text", node.Text},
+            {"severity", kind.Warning ? "warning" : "error"},
+            {"objectId", objectId}}},
+          {"geometry", std::move(geometry)}};
 }
 
 int CountErrors(const std::vector<TReportNode>& nodes) {
@@ -189,7 +306,27 @@ struct TCheckOptions {
   std::string Distance = "0.1";
   std::string Off, On;
   std::string Format = "text";
+  std::string Fix;
+  std::string Save;
+  std::string Svg;
+  bool AllMarkers = false;
 };
+
+// The markers of the first error, or of every error, as the view would show them.
+std::vector<THostDrawing> MarkersOf(const std::vector<TReportNode>& tree, bool all) {
+  std::vector<THostDrawing> drawings;
+  ForEachError(tree, "", [&](const TReportNode& node, const std::string&) {
+    if (!all && !drawings.empty())
+      return;
+    for (const auto& marker : node.Markers) {
+      THostDrawing drawing;
+      drawing.Pen.Color = 0x000000FF; // red, to stand out on the picture
+      drawing.Commands = marker;
+      drawings.push_back(std::move(drawing));
+    }
+  });
+  return drawings;
+}
 
 int RunCheck(const TCheckOptions& options) {
   TCheckRequest request;
@@ -205,30 +342,60 @@ int RunCheck(const TCheckOptions& options) {
     std::cerr << "orbisk-host: " << problem << '\n';
     return ExitFailure;
   }
+  const TCheckerKind* fix = nullptr;
+  if (!options.Fix.empty() && (fix = KindOfName(options.Fix)) == nullptr) {
+    std::cerr << "orbisk-host: unknown kind \"" << options.Fix << "\" for --fix\n";
+    return ExitFailure;
+  }
 
-  THost host(ReadAnyProject(options.Project));
+  TInput input = ReadAnyProject(options.Project);
+  THost host(input.Project);
   std::vector<TReportNode> tree;
   std::vector<std::string> messages;
+  bool fixed = false;
   {
     TCheckerDriver driver(host, options.Module);
     if (!switches.empty())
       driver.SetSwitches(switches);
     driver.Check(request);
+    if (fix != nullptr)
+      fixed = driver.FixAll(fix->Kind);
     tree = driver.Tree(true);
     messages = driver.Agent().Messages;
   }
   for (const std::string& message : messages)
     std::cerr << "orbisk-host: the checker says: " << message << '\n';
+  if (fix != nullptr && !fixed)
+    std::cerr << "orbisk-host: no error of the kind " << fix->Name << " to fix\n";
+
+  if (!options.Save.empty()) {
+    if (input.GeoJson)
+      WriteGeoJsonFile(options.Save, *input.GeoJson, host.Project());
+    else
+      WriteProjectFile(options.Save, host.Project());
+  }
+  if (!options.Svg.empty())
+    WriteTextFile(options.Svg, MapViewSvg(host.Project(), MarkersOf(tree, options.AllMarkers)));
 
   const int found = CountErrors(tree);
   if (options.Format == "json") {
-    ordered_json out;
     ordered_json errors = ordered_json::array();
-    int count = 0;
-    CollectErrors(tree, "", errors, count);
+    ForEachError(tree, "", [&](const TReportNode& node, const std::string& objectId) {
+      errors.push_back(ErrorJson(node, objectId));
+    });
+    ordered_json out;
     out["project"] = options.Project;
     out["errors"] = std::move(errors);
     std::cout << out.dump(2) << '\n';
+  } else if (options.Format == "geojson") {
+    ordered_json features = ordered_json::array();
+    ForEachError(tree, "", [&](const TReportNode& node, const std::string& objectId) {
+      features.push_back(ErrorFeature(node, objectId));
+    });
+    const ordered_json layer = {{"type", "FeatureCollection"},
+                                {"name", "orbisk-errors"},
+                                {"features", std::move(features)}};
+    std::cout << layer.dump(1) << '\n';
   } else {
     PrintText(tree, 0, std::cout);
   }
@@ -291,9 +458,16 @@ int main(int argc, char** argv) {
   checkCommand->add_option("--off", check.Off, "Kinds to leave out, comma separated");
   checkCommand->add_option("--on", check.On, "Kinds to check, comma separated");
   checkCommand->add_option("--format", check.Format, "The form of the report")
-      ->check(CLI::IsMember({"text", "json"}))
+      ->check(CLI::IsMember({"text", "json", "geojson"}))
       ->capture_default_str();
   checkCommand->add_option("--module", check.Module, "The checker module")->capture_default_str();
+  checkCommand->add_option("--fix", check.Fix,
+                           "Fix every error of this kind through the window's fix-all button");
+  checkCommand->add_option("--save", check.Save,
+                           "Write the project, fixes included, in the form it was read");
+  checkCommand->add_option("--svg", check.Svg, "Draw the map view with the first error's markers");
+  checkCommand->add_flag("--all-markers", check.AllMarkers,
+                         "Draw the markers of every error on the picture");
 
   TRegisterOptions reg;
   CLI::App* registerCommand =

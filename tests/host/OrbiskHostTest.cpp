@@ -12,16 +12,16 @@
 
 namespace {
 
-struct TRun {
+struct TRunResult {
   int Status;
   std::string Out; // standard output and error, in that order of arrival
 };
 
-TRun RunHost(const std::string& arguments, bool withErrors = false) {
+TRunResult RunHost(const std::string& arguments, bool withErrors = false) {
   const std::string command =
       std::string(ORBISK_HOST_PROGRAM) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
   FILE* pipe = popen(command.c_str(), "r");
-  TRun run{-1, {}};
+  TRunResult run{-1, {}};
   if (pipe == nullptr)
     return run;
   char buffer[4096];
@@ -38,7 +38,7 @@ std::string Sample(const char* name) {
 }
 
 TEST(OrbiskHost, TheTextTreeOfTheSampleProject) {
-  const TRun run = RunHost("check " + Sample("all-kinds.json"));
+  const TRunResult run = RunHost("check " + Sample("all-kinds.json"));
   EXPECT_EQ(run.Status, 1); // errors found
   EXPECT_NE(run.Out.find("[O] Объект 1 (ghost)\n  [E] Объект не содержит ни одной формы\n"),
             std::string::npos)
@@ -54,7 +54,7 @@ TEST(OrbiskHost, TheTextTreeOfTheSampleProject) {
 }
 
 TEST(OrbiskHost, TheJsonReportCarriesEveryKindWithWhatItShows) {
-  const TRun run = RunHost("check " + Sample("all-kinds.json") + " --format json");
+  const TRunResult run = RunHost("check " + Sample("all-kinds.json") + " --format json");
   ASSERT_EQ(run.Status, 1);
   const nlohmann::json report = nlohmann::json::parse(run.Out);
   std::set<int> kinds;
@@ -89,13 +89,14 @@ TEST(OrbiskHost, TheJsonReportCarriesEveryKindWithWhatItShows) {
 }
 
 TEST(OrbiskHost, TheGeoJsonSampleAndItsSwitches) {
-  const TRun run = RunHost("check " + Sample("parcels.geojson"));
+  const TRunResult run = RunHost("check " + Sample("parcels.geojson"));
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Out.find("(p3)\n  [E] Самопересечение"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("(x1)\n  [E] Объект не содержит ни одной формы"), std::string::npos);
-  const TRun without = RunHost("check " + Sample("parcels.geojson") +
-                               " --off SelfIntersect,samepoints,EdgeIsUsedTwice,VertexMinExceed,"
-                               "NearPoints,NoShapes");
+  const TRunResult without =
+      RunHost("check " + Sample("parcels.geojson") +
+              " --off SelfIntersect,samepoints,EdgeIsUsedTwice,VertexMinExceed,"
+              "NearPoints,NoShapes");
   EXPECT_EQ(without.Status, 0) << without.Out;
   EXPECT_EQ(without.Out, "");
 }
@@ -115,14 +116,14 @@ TEST(OrbiskHost, BadInputEndsWithStatusTwoAndSaysWhy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arguments);
-    const TRun run = RunHost(c.Arguments, true);
+    const TRunResult run = RunHost(c.Arguments, true);
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Out.find(c.Message), std::string::npos) << run.Out;
   }
   // A file that is no project names the place.
   const std::string bad = testing::TempDir() + "/bad-project.json";
   std::ofstream(bad) << "{\"maps\": [}";
-  const TRun run = RunHost("check " + bad, true);
+  const TRunResult run = RunHost("check " + bad, true);
   EXPECT_EQ(run.Status, 2);
   EXPECT_NE(run.Out.find("at line 1, column 11"), std::string::npos) << run.Out;
 }
@@ -130,13 +131,85 @@ TEST(OrbiskHost, BadInputEndsWithStatusTwoAndSaysWhy) {
 TEST(OrbiskHost, RegistersIntoTheRegistryFile) {
   const std::string registry = testing::TempDir() + "/orbisk-host-registry.txt";
   std::filesystem::remove(registry);
-  const TRun run = RunHost("register --registry " + registry + " --app-id Demo");
+  const TRunResult run = RunHost("register --registry " + registry + " --app-id Demo");
   EXPECT_EQ(run.Status, 0) << run.Out;
   std::ifstream file(registry);
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("AppliedAddOns\\Demo"), std::string::npos) << text;
   EXPECT_NE(text.find("InprocServer32"), std::string::npos) << text;
   EXPECT_EQ(RunHost("register --unregister --registry " + registry).Status, 0);
+}
+
+TEST(OrbiskHost, FixAllOfEachFixableKindLeavesNoneOfIt) {
+  for (const char* kind :
+       {"NoShapes", "EmptyShapes", "AllShapesAreEmpty", "SamePoints", "TwoCloseByNeighbours"}) {
+    SCOPED_TRACE(kind);
+    const std::string saved = testing::TempDir() + "/fixed-" + kind + ".json";
+    const TRunResult fixed =
+        RunHost("check " + Sample("all-kinds.json") + " --fix " + kind + " --save " + saved);
+    EXPECT_EQ(fixed.Status, 1);
+    const std::string text = KindOfName(kind)->Text;
+    // The window checked the fixed objects again: the kind is gone from its tree and from the
+    // project the fixes were saved in.
+    EXPECT_EQ(fixed.Out.find(text), std::string::npos) << fixed.Out;
+    const TRunResult again = RunHost("check " + saved);
+    EXPECT_EQ(again.Status, 1);
+    EXPECT_EQ(again.Out.find(text), std::string::npos) << again.Out;
+    EXPECT_NE(again.Out.find("Самопересечение"), std::string::npos);
+  }
+}
+
+TEST(OrbiskHost, AGeoJsonLayerIsSavedAsItCameUnlessFixed) {
+  const std::string saved = testing::TempDir() + "/parcels-saved.geojson";
+  EXPECT_EQ(RunHost("check " + Sample("parcels.geojson") + " --save " + saved).Status, 1);
+  std::ifstream original(Sample("parcels.geojson")), copy(saved);
+  const std::string a((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+  const std::string b((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(a, b);
+  // Fixed: the repeated corner of p4 is gone, every other feature as it was.
+  EXPECT_EQ(
+      RunHost("check " + Sample("parcels.geojson") + " --fix SamePoints --save " + saved).Status,
+      1);
+  std::ifstream fixedFile(saved);
+  const nlohmann::json fixed = nlohmann::json::parse(fixedFile);
+  const nlohmann::json before = nlohmann::json::parse(a);
+  ASSERT_EQ(fixed["features"].size(), before["features"].size());
+  for (size_t i = 0; i < before["features"].size(); ++i) {
+    if (before["features"][i]["id"] == "p4")
+      EXPECT_EQ(fixed["features"][i]["geometry"]["coordinates"],
+                nlohmann::json::parse("[[[60, 0], [70, 0], [70, 10], [60, 10], [60, 0]]]"));
+    else
+      EXPECT_EQ(fixed["features"][i], before["features"][i]) << i;
+  }
+}
+
+TEST(OrbiskHost, TheErrorsAsALayerAndTheViewAsAPicture) {
+  const std::string svg = testing::TempDir() + "/all-kinds.svg";
+  const TRunResult run =
+      RunHost("check " + Sample("all-kinds.json") + " --format geojson --all-markers --svg " + svg);
+  ASSERT_EQ(run.Status, 1);
+  const nlohmann::json layer = nlohmann::json::parse(run.Out);
+  EXPECT_EQ(layer["type"], "FeatureCollection");
+  std::set<int> kinds;
+  for (const nlohmann::json& feature : layer["features"]) {
+    EXPECT_EQ(feature["type"], "Feature");
+    const int kind = feature["properties"]["kind"];
+    kinds.insert(kind);
+    const bool drawn = kind == 8 || kind >= 10;
+    EXPECT_EQ(feature["geometry"].is_null(), !drawn) << kind;
+  }
+  EXPECT_EQ(kinds.size(), 15u);
+  std::ifstream file(svg);
+  const std::string picture((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_EQ(picture.rfind("<?xml", 0), 0u);
+  size_t groups = 0;
+  for (size_t at = picture.find("<g class=\"marker\""); at != std::string::npos;
+       at = picture.find("<g class=\"marker\"", at + 1))
+    ++groups;
+  // One per marker: kinds 8, 10 and 13 one point each, 11 two segments twice, 12 three points,
+  // 14 one segment, 15 two parts three times.
+  EXPECT_EQ(groups, 15u);
 }
 
 } // namespace
