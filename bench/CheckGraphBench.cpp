@@ -1,10 +1,14 @@
 // The contour check graph on large rings: three simple ones (wavy circle, comb, spiky star) and
 // one that crosses itself about once per vertex (bow chain), beside the plain-list reference up
-// to 20 000 vertices and GEOS's validity test on the same ring when GEOS is installed.
+// to 20 000 vertices and GEOS's validity test on the same ring when GEOS is installed; then
+// degenerate contours, once each, with the peak memory of the process during the check.
 #include "Libraries/DiZor/Contours.h"
 #include "Libraries/DiZor/VuDirUvize.h"
 #include "addon/R7Addon.h"
 #include "checks/CheckObjectGraph.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "tests/checks/DegenerateRings.h"
 
 #ifdef ORBISK_HAVE_ORACLE
 #include "tests/checks/GraphOracle.h"
@@ -16,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -149,7 +155,70 @@ void GeosIsValid(benchmark::State& state, TRing ring, int n) {
 }
 #endif
 
+// A memory figure of the process from the kernel, in MiB: "VmRSS:" now, "VmHWM:" the peak since
+// the last ResetPeakMemory.
+double MemoryMiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  double kib = 0;
+  while (status >> key) {
+    if (key == field) {
+      status >> kib;
+      break;
+    }
+    status.ignore(1 << 20, '\n');
+  }
+  return kib / 1024;
+}
+
+void ResetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct TDegenerate {
+  const char* Name;
+  std::function<std::vector<TComplexCommand>()> Commands;
+};
+
+const TDegenerate Degenerates[] = {
+    {"tiny_square/100000", [] { return TinySquareRing(100000); }},
+    {"collinear/100000", [] { return CollinearZigzag(100000); }},
+    {"fan/100000", [] { return TriangleFan(100000); }},
+    {"huge_arcs/60000", [] { return HugeArcRing(60000); }},
+};
+
+// Whether the check raised goes into the counter "raised"; the exception ends that check only.
+void CheckDegenerate(benchmark::State& state, const TDegenerate& degenerate) {
+  TContour contour;
+  for (const TComplexCommand& c : degenerate.Commands())
+    contour.Add(c);
+  const TR7Style style;
+  for (auto _ : state) {
+    ResetPeakMemory();
+    state.counters["before_MiB"] = MemoryMiB("VmRSS:");
+    TList list;
+    bool raised = false;
+    {
+      TCheckObjectGraph graph(list, 0);
+      try {
+        graph.Check(contour, style);
+      } catch (const Exception&) {
+        raised = true;
+      }
+    }
+    state.counters["peak_MiB"] = MemoryMiB("VmHWM:");
+    state.counters["errors"] = list.Count();
+    state.counters["raised"] = raised;
+    FreeListObjects(&list);
+  }
+}
+
 bool Register() {
+  for (const TDegenerate& degenerate : Degenerates)
+    benchmark::RegisterBenchmark((std::string("Degenerate/") + degenerate.Name).c_str(),
+                                 CheckDegenerate, degenerate)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   const std::vector<int> sizes = {1000, 10000, 20000, 100000, 1000000};
   for (int ring = rWavy; ring <= rBowChain; ++ring) {
     for (int n : sizes) {

@@ -332,6 +332,9 @@ void TBoxIndex::BuildLevels() {
   FInner.clear();
   FFirst.clear();
   FEnd.clear();
+  FLastItem.clear();
+  FLeafFirst.clear();
+  FLeafEnd.clear();
   if (FLeafCount == 0)
     return;
   FInner.reserve(static_cast<size_t>(FLeafCount / (NodeSize - 1) + 2));
@@ -350,6 +353,9 @@ void TBoxIndex::BuildLevels() {
     FInner.push_back(TBox{FloatDown(r.XMin), FloatDown(r.YMin), FloatUp(r.XMax), FloatUp(r.YMax)});
     FFirst.push_back(first);
     FEnd.push_back(end);
+    FLastItem.push_back(*std::max_element(FItems.begin() + first, FItems.begin() + end));
+    FLeafFirst.push_back(first);
+    FLeafEnd.push_back(end);
   }
   int32_t levelStart = FLeafCount;
   int32_t levelEnd = FLeafCount + static_cast<int32_t>(FInner.size());
@@ -367,6 +373,13 @@ void TBoxIndex::BuildLevels() {
       FInner.push_back(box);
       FFirst.push_back(first);
       FEnd.push_back(end);
+      const int32_t last = *std::max_element(FLastItem.begin() + (first - FLeafCount),
+                                             FLastItem.begin() + (end - FLeafCount));
+      const int32_t leafFirst = FLeafFirst[static_cast<size_t>(first - FLeafCount)];
+      const int32_t leafEnd = FLeafEnd[static_cast<size_t>(end - 1 - FLeafCount)];
+      FLastItem.push_back(last);
+      FLeafFirst.push_back(leafFirst);
+      FLeafEnd.push_back(leafEnd);
     }
     levelStart = levelEnd;
     levelEnd = FLeafCount + static_cast<int32_t>(FInner.size());
@@ -400,6 +413,7 @@ void TQuietPairs::Init(std::span<const TDPoint> Vertices, std::span<const TGConn
   FEdges = Edges;
   FThresholds.assign(Edges.size(), std::numeric_limits<double>::quiet_NaN());
   FStrips.clear();
+  FSetDistance = 0;
   double cmax = 0;
   for (const TDPoint& p : Vertices)
     if (Finite(p))
@@ -409,6 +423,7 @@ void TQuietPairs::Init(std::span<const TDPoint> Vertices, std::span<const TGConn
     return;
   constexpr double UnitRoundOff = DBL_EPSILON / 2;
   const double farDistance = 4 * Tol + 1024 * UnitRoundOff * cmax;
+  FSetDistance = 2 * farDistance;
   for (size_t i = 0; i < Edges.size(); ++i) {
     const TDPoint& a = Vertices[static_cast<size_t>(Edges[i].V1)];
     const TDPoint& b = Vertices[static_cast<size_t>(Edges[i].V2)];
@@ -457,15 +472,133 @@ const TQuietPairs::TStrip& TQuietPairs::Strip(int32_t Group,
     }
   constexpr double UnitRoundOff = DBL_EPSILON / 2;
   const double widen = 64 * UnitRoundOff * FCmax + std::numeric_limits<double>::min();
-  s0 -= widen;
-  s1 += widen;
-  t0 -= widen;
-  t1 += widen;
-  const double ss[4] = {s0, s1, s1, s0}, ts[4] = {t0, t0, t1, t1};
-  for (int k = 0; k < 4; ++k)
-    strip.Corners[k] = TDPoint{o.X + ss[k] * u.X + ts[k] * v.X, o.Y + ss[k] * u.Y + ts[k] * v.Y};
+  strip.Origin = o;
+  strip.U = u;
+  strip.V = v;
+  strip.S0 = s0 - widen;
+  strip.S1 = s1 + widen;
+  strip.T0 = t0 - widen;
+  strip.T1 = t1 + widen;
+  strip.Corners[0] = strip.At(strip.S0, strip.T0);
+  strip.Corners[1] = strip.At(strip.S1, strip.T0);
+  strip.Corners[2] = strip.At(strip.S1, strip.T1);
+  strip.Corners[3] = strip.At(strip.S0, strip.T1);
   strip.State = 1;
   return strip;
+}
+
+bool TQuietPairs::MakeCone(std::span<const int32_t> Members, const TDPoint& U,
+                           TDPoint (&Cone)[2]) const {
+  // Each member's direction, turned to point along U, as a slope across U: within 9 units of
+  // round-off of the exact one while the slope is at most 1, so that the widened range holds
+  // every exact direction.
+  constexpr double SlopeWidening = 1e-12;
+  double lo = 0, hi = 0;
+  for (int32_t m : Members) {
+    const TGConnectBrief& e = FEdges[static_cast<size_t>(m)];
+    const TDPoint& a = FVertices[static_cast<size_t>(e.V1)];
+    const TDPoint& b = FVertices[static_cast<size_t>(e.V2)];
+    const double dx = b.X - a.X, dy = b.Y - a.Y;
+    double along = U.X * dx + U.Y * dy;
+    double across = U.X * dy - U.Y * dx;
+    if (along < 0) {
+      along = -along;
+      across = -across;
+    }
+    if (!(std::fabs(across) <= along))
+      return false;
+    const double slope = across / along;
+    lo = std::min(lo, slope);
+    hi = std::max(hi, slope);
+  }
+  lo -= SlopeWidening;
+  hi += SlopeWidening;
+  const TDPoint v{-U.Y, U.X};
+  Cone[0] = TDPoint{U.X + lo * v.X, U.Y + lo * v.Y};
+  Cone[1] = TDPoint{U.X + hi * v.X, U.Y + hi * v.Y};
+  return true;
+}
+
+bool TQuietPairs::QuietSets(int32_t A, std::span<const int32_t> MembersA, int32_t B,
+                            std::span<const int32_t> MembersB) const {
+  if (!(FSetDistance > 0) || MembersA.empty() || MembersB.empty())
+    return false;
+  // Sets that touch have strips that meet: no line of either misses the other.
+  if (ChainsTouch(MembersA, MembersB))
+    return false;
+  // Making one strip may move the others: both are taken once both are made.
+  if (Strip(A, MembersA).State != 1 || Strip(B, MembersB).State != 1)
+    return false;
+  TStrip& a = FStrips[static_cast<size_t>(A)];
+  TStrip& b = FStrips[static_cast<size_t>(B)];
+  // Strips that come closer than the distance leave no line of either clear of the other; that is
+  // cheaper to see than the lines, and a wrong answer either way only costs time.
+  if (!StripsApart(a, b) && !StripsApart(b, a))
+    return false;
+  return LinesMiss(a, MembersA, b) || LinesMiss(b, MembersB, a);
+}
+
+bool TQuietPairs::StripsApart(const TStrip& A, const TStrip& B) const {
+  const double g = FSetDistance;
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  double s0 = Inf, s1 = -Inf, t0 = Inf, t1 = -Inf;
+  for (const TDPoint& c : B.Corners) {
+    const double x = c.X - A.Origin.X, y = c.Y - A.Origin.Y;
+    const double s = A.U.X * x + A.U.Y * y;
+    const double t = A.V.X * x + A.V.Y * y;
+    s0 = std::min(s0, s);
+    s1 = std::max(s1, s);
+    t0 = std::min(t0, t);
+    t1 = std::max(t1, t);
+  }
+  return s1 < A.S0 - g || s0 > A.S1 + g || t1 < A.T0 - g || t0 > A.T1 + g;
+}
+
+bool TQuietPairs::ChainsTouch(std::span<const int32_t> A, std::span<const int32_t> B) const {
+  auto touch = [this](int32_t i, int32_t j) {
+    const TGConnectBrief& e = FEdges[static_cast<size_t>(i)];
+    const TGConnectBrief& f = FEdges[static_cast<size_t>(j)];
+    return e.V1 == f.V1 || e.V1 == f.V2 || e.V2 == f.V1 || e.V2 == f.V2;
+  };
+  return touch(A.front(), B.front()) || touch(A.front(), B.back()) || touch(A.back(), B.front()) ||
+         touch(A.back(), B.back());
+}
+
+bool TQuietPairs::LinesMiss(TStrip& Lines, std::span<const int32_t> Members,
+                            const TStrip& Points) const {
+  if (Lines.ConeState == 0)
+    Lines.ConeState = MakeCone(Members, Lines.U, Lines.Cone) ? 1 : 2;
+  if (Lines.ConeState != 1)
+    return false;
+  // The points' strip grown by the distance, a little more for the axes being unit vectors only
+  // up to rounding.
+  const double g = FSetDistance * 1.001;
+  const TDPoint grown[4] = {
+      Points.At(Points.S0 - g, Points.T0 - g), Points.At(Points.S1 + g, Points.T0 - g),
+      Points.At(Points.S1 + g, Points.T1 + g), Points.At(Points.S0 - g, Points.T1 + g)};
+  // A line of a member runs from a point of the lines' strip along a direction between the two
+  // of the cone, either way. It meets the grown strip only if such a direction leads from the
+  // one strip to the other; the differences of their corners span every such direction, and
+  // they all lie strictly on one side of both directions of the cone, clear of their rounding,
+  // only when none does.
+  constexpr double UnitRoundOff = DBL_EPSILON / 2;
+  const TDPoint& c1 = Lines.Cone[0];
+  const TDPoint& c2 = Lines.Cone[1];
+  const double lengths = std::fabs(c1.X) + std::fabs(c1.Y) + std::fabs(c2.X) + std::fabs(c2.Y);
+  int side = 0;
+  for (const TDPoint& to : grown)
+    for (const TDPoint& from : Lines.Corners) {
+      const TDPoint m{to.X - from.X, to.Y - from.Y};
+      const double x1 = c1.X * m.Y - c1.Y * m.X;
+      const double x2 = c2.X * m.Y - c2.Y * m.X;
+      const double margin = 8 * UnitRoundOff * lengths * (std::fabs(m.X) + std::fabs(m.Y)) +
+                            std::numeric_limits<double>::min();
+      const int here = x1 > margin && x2 > margin ? 1 : x1 < -margin && x2 < -margin ? -1 : 0;
+      if (here == 0 || (side != 0 && here != side))
+        return false;
+      side = here;
+    }
+  return true;
 }
 
 bool TQuietPairs::QuietWithGroup(int32_t I, int32_t Group, std::span<const int32_t> Members) const {

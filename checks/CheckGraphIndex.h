@@ -2,7 +2,8 @@
 // while it gives, error for error, the answers of the plain lists it is specified with: exact
 // look-ups by hashing, the near-vertices test on a grid, the pairs of edges whose boxes meet from
 // a static R-tree, and a proof that spares the intersection routine the pairs of straight edges
-// that can neither cross nor make it raise.
+// that can neither cross nor make it raise, given for whole nodes of the tree where it can be, so
+// that rings of long, nearly parallel edges do not cost the square of their boxes' overlaps.
 #pragma once
 
 #include "Libraries/DiZor/Geomet.h"
@@ -99,16 +100,36 @@ public:
   // for a few whose rectangles only come within float rounding of each other; in no particular
   // order.
   template <class F> void ForEachPair(F visit) const {
-    ForEachPair(visit, [](int32_t, int32_t, std::span<const int32_t>) { return false; });
+    ForEachPair(
+        [&](int32_t p, int32_t q) {
+          visit(p, q);
+          return true;
+        },
+        [](int32_t, int32_t, std::span<const int32_t>) { return false; },
+        [](int32_t, std::span<const int32_t>, int32_t, std::span<const int32_t>) { return false; });
   }
-  // The same, but before the pairs of rectangle p with the rectangles of a leaf group (the
-  // children of one node of the lowest inner level, numbered Group) are listed, SkipRow(p, Group,
-  // Members) may answer true to leave them all out.
-  template <class F, class S> void ForEachPair(F visit, S skipRow) const {
-    if (!FInner.empty()) {
-      const int32_t root = FLeafCount + static_cast<int32_t>(FInner.size()) - 1;
-      Join(root, root, visit, skipRow);
-    }
+  // The same, but Visit answers whether to go on (false ends the join at once, and so does the
+  // result); before the pairs of rectangle p with the rectangles of a leaf group (the children of
+  // one node of the lowest inner level, numbered Group) are listed, SkipRow(p, Group, Members)
+  // may answer true to leave them all out; and before the pairs between two distinct inner nodes
+  // are listed, SkipNodes(NodeA, MembersA, NodeB, MembersB) may leave them all out. Inner nodes
+  // are numbered from 0, the leaf groups first; Members are the rectangles under a node.
+  template <class F, class S, class N> bool ForEachPair(F visit, S skipRow, N skipNodes) const {
+    if (FInner.empty())
+      return true;
+    const int32_t root = FLeafCount + static_cast<int32_t>(FInner.size()) - 1;
+    return Join(root, root, visit, skipRow, skipNodes);
+  }
+  // Visit(q) for every rectangle q above P whose grown rectangle meets P's (and perhaps a few
+  // within float rounding), in no particular order; SkipRow(P, Node, Members) as for ForEachPair,
+  // asked for inner nodes of every level. Subtrees whose rectangles all lie at or below P are not
+  // entered, so that each pair is met from its lower rectangle only.
+  template <class F, class S> void ForEachLaterMeeting(int32_t P, F visit, S skipRow) const {
+    if (FInner.empty())
+      return;
+    const TDRect& r = FSource[static_cast<size_t>(P)];
+    const TDRect box{r.XMin - FGrow, r.YMin - FGrow, r.XMax + FGrow, r.YMax + FGrow};
+    Query(FLeafCount + static_cast<int32_t>(FInner.size()) - 1, box, P, visit, skipRow);
   }
 
   // The closed overlap of DRectsIntersect, inline for the inner loops.
@@ -122,6 +143,9 @@ private:
     float XMin, YMin, XMax, YMax;
   };
   static bool Meets(const TBox& A, const TBox& B) {
+    return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
+  }
+  static bool Meets(const TDRect& A, const TBox& B) {
     return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
   }
   // A leaf's rectangle held on the stack of the join: a plain record, so that the buffer of a
@@ -142,6 +166,11 @@ private:
     return TDRect{r.XMin - FGrow, r.YMin - FGrow, r.XMax + FGrow, r.YMax + FGrow};
   }
   const TBox& Inner(int32_t Node) const { return FInner[static_cast<size_t>(Node - FLeafCount)]; }
+  // The rectangles under an inner node.
+  std::span<const int32_t> Members(int32_t Node) const {
+    const size_t k = static_cast<size_t>(Node - FLeafCount);
+    return std::span(FItems.data() + FLeafFirst[k], FItems.data() + FLeafEnd[k]);
+  }
 
   // The levels above the leaves.
   void BuildLevels();
@@ -152,20 +181,23 @@ private:
 
   // The pairs with one rectangle under A and one under B (A = B: both under A). Nodes of one
   // level have subtrees of one height, all leaves lying on level 0.
-  template <class F, class S> void Join(int32_t A, int32_t B, F& visit, S& skipRow) const {
+  template <class F, class S, class N>
+  bool Join(int32_t A, int32_t B, F& visit, S& skipRow, N& skipNodes) const {
     const int32_t firstA = FFirst[static_cast<size_t>(A - FLeafCount)];
     const int32_t endA = FEnd[static_cast<size_t>(A - FLeafCount)];
     const int32_t firstB = FFirst[static_cast<size_t>(B - FLeafCount)];
     const int32_t endB = FEnd[static_cast<size_t>(B - FLeafCount)];
     if (firstA >= FLeafCount) {
       for (int32_t ca = firstA; ca < endA; ++ca) {
-        if (A == B)
-          Join(ca, ca, visit, skipRow);
+        if (A == B && !Join(ca, ca, visit, skipRow, skipNodes))
+          return false;
         for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb)
-          if (Meets(Inner(ca), Inner(cb)))
-            Join(ca, cb, visit, skipRow);
+          if (Meets(Inner(ca), Inner(cb)) &&
+              !skipNodes(ca - FLeafCount, Members(ca), cb - FLeafCount, Members(cb)) &&
+              !Join(ca, cb, visit, skipRow, skipNodes))
+            return false;
       }
-      return;
+      return true;
     }
     TLeafBox leavesB[NodeSize];
     for (int32_t cb = firstB; cb < endB; ++cb) {
@@ -179,8 +211,28 @@ private:
         continue;
       const TDRect leafA = Leaf(ca);
       for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb)
-        if (Meets(leafA, leavesB[cb - firstB]))
-          visit(p, FItems[static_cast<size_t>(cb)]);
+        if (Meets(leafA, leavesB[cb - firstB]) && !visit(p, FItems[static_cast<size_t>(cb)]))
+          return false;
+    }
+    return true;
+  }
+
+  template <class F, class S>
+  void Query(int32_t Node, const TDRect& Box, int32_t P, F& visit, S& skipRow) const {
+    const size_t k = static_cast<size_t>(Node - FLeafCount);
+    if (FLastItem[k] <= P || !Meets(Box, FInner[k]))
+      return;
+    if (skipRow(P, Node - FLeafCount, Members(Node)))
+      return;
+    if (FFirst[k] >= FLeafCount) {
+      for (int32_t c = FFirst[k]; c < FEnd[k]; ++c)
+        Query(c, Box, P, visit, skipRow);
+      return;
+    }
+    for (int32_t c = FFirst[k]; c < FEnd[k]; ++c) {
+      const int32_t q = FItems[static_cast<size_t>(c)];
+      if (q > P && Meets(Box, Leaf(c)))
+        visit(q);
     }
   }
 
@@ -195,6 +247,10 @@ private:
   std::vector<TBox> FInner;
   std::vector<int32_t> FFirst;
   std::vector<int32_t> FEnd;
+  // The highest rectangle number under each inner node, and the range of leaves under it.
+  std::vector<int32_t> FLastItem;
+  std::vector<int32_t> FLeafFirst;
+  std::vector<int32_t> FLeafEnd;
   int32_t FLeafCount = 0;
 };
 
@@ -209,7 +265,8 @@ private:
 // At that distance every test of the straight intersection clears its tolerance with room for
 // rounding: end pairs and feet are farther than Tol, and the crossing parameter lies beyond the
 // tolerance band. The side tests themselves run in double against twice the distance, far above
-// their own rounding. Any pair not proven goes to the intersection routine.
+// their own rounding. Any pair not proven goes to the intersection routine. Groups and sets prove
+// the first case for many pairs at once, on strips that hold their members' ends.
 class TQuietPairs {
 public:
   // Edge i runs from Vertices[Edges[i].V1] to Vertices[Edges[i].V2]; both lists must outlive the
@@ -221,6 +278,13 @@ public:
   // the rounding of the strip. The strip of each group is made on first use, on axes along its
   // first edge, widened by 64 u Cmax. Groups must not change between calls.
   bool QuietWithGroup(int32_t I, int32_t Group, std::span<const int32_t> Members) const;
+
+  // Whether every edge of set A is quiet with every edge of set B: each line of the one set's
+  // edges passes the other set's strip at more than twice the far distance, so that each pair
+  // passes the first test of Quiet. A set is numbered as a group is, and must not change
+  // between calls either.
+  bool QuietSets(int32_t A, std::span<const int32_t> MembersA, int32_t B,
+                 std::span<const int32_t> MembersB) const;
 
   // Whether edge I takes part in the proof; such an edge is longer than the tolerance.
   bool Covers(int32_t I) const { return !std::isnan(FThresholds[static_cast<size_t>(I)]); }
@@ -270,11 +334,33 @@ private:
   // Per edge, 2 FarDistance times its length; NaN for an edge the proof does not cover.
   std::vector<double> FThresholds;
   double FCmax = 0;
+  // Twice the far distance; 0 while the proof is off.
+  double FSetDistance = 0;
 
   struct TStrip {
     uint8_t State = 0; // 0 not made yet, 1 made, 2 not possible
+    // 0 not made yet, 1 every member runs, one way or the other, between the directions Cone,
+    // 2 no such directions were found.
+    uint8_t ConeState = 0;
+    TDPoint Cone[2];
+    // The strip Origin + s U + t V, s in [S0, S1] and t in [T0, T1], holding every member's
+    // ends; its corners counterclockwise from (S0, T0).
+    TDPoint Origin, U, V;
+    double S0 = 0, S1 = 0, T0 = 0, T1 = 0;
     TDPoint Corners[4];
+
+    TDPoint At(double S, double T) const {
+      return TDPoint{Origin.X + S * U.X + T * V.X, Origin.Y + S * U.Y + T * V.Y};
+    }
   };
   const TStrip& Strip(int32_t Group, std::span<const int32_t> Members) const;
+  bool MakeCone(std::span<const int32_t> Members, const TDPoint& U, TDPoint (&Cone)[2]) const;
+  // Whether B's strip lies beyond A's grown by the set distance, seen along A's axes.
+  bool StripsApart(const TStrip& A, const TStrip& B) const;
+  // Whether the line of every member of Lines misses Points' strip grown by the set distance.
+  bool LinesMiss(TStrip& Lines, std::span<const int32_t> Members, const TStrip& Points) const;
+  // Whether an edge of one set shares an end with an edge of the other, looked for among the
+  // first and last members only: the edges of a chain come in order.
+  bool ChainsTouch(std::span<const int32_t> A, std::span<const int32_t> B) const;
   mutable std::vector<TStrip> FStrips;
 };

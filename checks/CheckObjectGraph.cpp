@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 TCheckOptions CheckOptions;
@@ -177,6 +180,10 @@ namespace {
 constexpr double SmallContourSize = 1e-8;
 // The geometry tolerance of a contour, relative to the larger side of its bounds.
 constexpr double ContourToleranceFactor = 1e-9;
+// The pairs of edges held for the crossing test at most, per edge and in all; beyond that they
+// are far more than the edges, and the test finds them again edge by edge.
+constexpr size_t HeldPairsPerEdge = 8;
+constexpr size_t MinHeldPairs = size_t{1} << 20;
 // How many commands ahead of the walk the vertex index is asked to fetch a slot.
 constexpr int32_t VertexLookahead = 16;
 
@@ -190,6 +197,11 @@ void StraightBounds(const TGSegment& segment, TDRect& bounds) {
     std::swap(bounds.YMin, bounds.YMax);
 }
 
+// DPointsEqual, inline for the walk.
+bool SamePoints(const TDPoint& a, const TDPoint& b) {
+  return a.X == b.X && a.Y == b.Y;
+}
+
 bool IsCloseKind(TCommandKind kind) {
   return kind == ckCloseBy || kind == ckArcCloseBy;
 }
@@ -198,11 +210,22 @@ bool CarriesPoint(TCommandKind kind) {
   return kind == ckMoveTo || kind == ckLineTo || kind == ckArcTo;
 }
 
-TGCheckingError& AddError(TList& errors, TGCheckingErrorKind kind) {
-  auto error = std::make_unique<TGCheckingError>();
-  error->SetKind(kind);
+[[noreturn]] void OutOfMemory() {
+  throw EOutOfMemory("Out of memory");
+}
+
+TGCheckingError& AddError(TList& errors, int32_t maxErrors,
+                          std::unique_ptr<TGCheckingError> error) {
+  if (errors.Count() >= maxErrors)
+    OutOfMemory();
   errors.Add(error.get());
   return *error.release();
+}
+
+TGCheckingError& AddError(TList& errors, int32_t maxErrors, TGCheckingErrorKind kind) {
+  auto error = std::make_unique<TGCheckingError>();
+  error->SetKind(kind);
+  return AddError(errors, maxErrors, std::move(error));
 }
 
 // Whether the parts that SplitContourParts would cut differ in type, found by the same cut
@@ -241,6 +264,12 @@ bool PartTypesDiffer(const TContour& contour) {
   return false;
 }
 
+bool StartsWithArc(const TContour& contour) {
+  TComplexCommand first;
+  contour.GetCommand(0, first);
+  return first.Kind == ckArcTo;
+}
+
 bool IsEndOf(const TGSegment& segment, const TDPoint& p) {
   return DPointsEqual(p, segment.A) || DPointsEqual(p, segment.B);
 }
@@ -251,8 +280,14 @@ bool IsEndOf(const TGSegment& segment, const TDPoint& p) {
 // TGComplexCheckEnumerater
 
 TGComplexCheckEnumerater::TGComplexCheckEnumerater(const TContour& Contour, TList& Errors,
-                                                   double NearDistance)
-    : FContour(Contour), FErrors(Errors), FNearDistance(NearDistance) {}
+                                                   double NearDistance, int32_t MaxErrors)
+    : FContour(Contour), FErrors(Errors), FNearDistance(NearDistance), FMaxErrors(MaxErrors) {}
+
+bool TGComplexCheckEnumerater::Next(const TComplexCommand& Command, TGSegment& Segment) {
+  const bool made = ProcessCommand(Command, Segment);
+  ++FIndex;
+  return made;
+}
 
 bool TGComplexCheckEnumerater::Next(TGSegment& Segment) {
   while (FIndex < FContour.Count()) {
@@ -277,7 +312,7 @@ bool TGComplexCheckEnumerater::ProcessCommand(const TComplexCommand& Command, TG
   if (Command.Kind == ckMoveTo || FIndex == 0 || !FStarted) {
     if (IsCloseKind(Command.Kind)) {
       if (CheckOptions.FirstCommandIsCloseBy)
-        AddError(FErrors, ekFirstCommandIsCloseBy).SetCommandIndex(FIndex);
+        AddError(FErrors, FMaxErrors, ekFirstCommandIsCloseBy).SetCommandIndex(FIndex);
       return false;
     }
     GetPointOfComplexCommand(Command, FFirstPoint);
@@ -301,7 +336,7 @@ bool TGComplexCheckEnumerater::ProcessCommand(const TComplexCommand& Command, TG
   default: // ckCloseBy, ckArcCloseBy
     if (FAfterClose) {
       if (CheckOptions.TwoCloseByNeighbours) {
-        TGCheckingError& error = AddError(FErrors, ekTwoCloseByNeighbours);
+        TGCheckingError& error = AddError(FErrors, FMaxErrors, ekTwoCloseByNeighbours);
         error.SetPoint(FPrevPoint);
         error.SetCommandIndex(FIndex);
       }
@@ -319,9 +354,9 @@ bool TGComplexCheckEnumerater::ProcessCommand(const TComplexCommand& Command, TG
   }
   Segment.A = FPrevPoint;
 
-  if (DPointsEqual(Segment.A, Segment.B)) {
+  if (SamePoints(Segment.A, Segment.B)) {
     if (CheckOptions.SamePoints) {
-      TGCheckingError& error = AddError(FErrors, ekSamePoints);
+      TGCheckingError& error = AddError(FErrors, FMaxErrors, ekSamePoints);
       error.SetPoint(FPrevPoint);
       error.SetCommandIndex(FIndex);
     }
@@ -344,7 +379,7 @@ void TGComplexCheckEnumerater::AddNearPoints(const TGSegment& Segment) {
     last->PointList().Add(Segment.B);
     return;
   }
-  TGCheckingError& error = AddError(FErrors, ekNearPoints);
+  TGCheckingError& error = AddError(FErrors, FMaxErrors, ekNearPoints);
   error.SetPoint(FPrevPoint);
   error.SetCommandIndex(FIndex);
   error.PointList().Add(Segment.A);
@@ -354,10 +389,22 @@ void TGComplexCheckEnumerater::AddNearPoints(const TGSegment& Segment) {
 // ---------------------------------------------------------------------------------------------
 // TCheckObjectGraph
 
-TCheckObjectGraph::TCheckObjectGraph(TList& Errors, double NearDistance)
-    : FErrors(Errors), FNearDistance(NearDistance) {}
+TCheckObjectGraph::TCheckObjectGraph(TList& Errors, double NearDistance, int32_t MaxErrors)
+    : FErrors(Errors), FNearDistance(NearDistance), FMaxErrors(MaxErrors) {}
 
 void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
+  // Every failure of the check is one of the run-time library's exceptions, which the check
+  // run's handlers know; each error is whole when it goes into the list.
+  try {
+    CheckContour(Contour, Style);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  } catch (const std::length_error&) {
+    OutOfMemory();
+  }
+}
+
+void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& Style) {
   const int32_t count = Contour.Count();
   if (count == 1) {
     CheckOneCommand(Contour, Style);
@@ -370,7 +417,7 @@ void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
   const double size = std::max(bounds.XMax - bounds.XMin, bounds.YMax - bounds.YMin);
   if (size < SmallContourSize) {
     if (CheckOptions.SmallObject)
-      AddError(FErrors, ekSmallObject).SetCommandIndex(0);
+      AddError(FErrors, FMaxErrors, ekSmallObject).SetCommandIndex(0);
     // Its vertices still count, so that a tiny shape is not also reported as short of them.
     FPointCount = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -393,36 +440,46 @@ void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
   FVertexIndex.Reserve(FVertices.Count() + count);
   FVertexEdges.reserve(FVertexEdges.size() + static_cast<size_t>(count));
 
-  TGComplexCheckEnumerater walk(Contour, FErrors, FNearDistance);
+  // The vertex look-ups of a long contour wait for memory: each command is read, and the slot of
+  // its point asked for, a few commands ahead of the walk.
+  struct TAhead {
+    TComplexCommand Command;
+    uint32_t Hash;
+  };
+  std::array<TAhead, VertexLookahead> ahead;
+  auto read = [&](int32_t i) {
+    TAhead& a = ahead[static_cast<size_t>(i % VertexLookahead)];
+    Contour.GetCommand(i, a.Command);
+    a.Hash = DPointHash(a.Command.Point);
+    FVertexIndex.Prefetch(a.Hash);
+  };
+  for (int32_t i = 0; i < std::min(count, VertexLookahead); ++i)
+    read(i);
+  TGComplexCheckEnumerater walk(Contour, FErrors, FNearDistance, FMaxErrors);
   TGSegment segment;
-  TComplexCommand ahead;
-  while (walk.Next(segment)) {
-    // The vertex look-ups of a long contour wait for memory; ask for their slots early.
-    if (walk.Index() + VertexLookahead < count) {
-      Contour.GetCommand(walk.Index() + VertexLookahead, ahead);
-      FVertexIndex.Prefetch(DPointHash(ahead.Point));
-    }
-    AddEdge(segment);
+  for (int32_t i = 0; i < count; ++i) {
+    const TAhead current = ahead[static_cast<size_t>(i % VertexLookahead)];
+    if (i + VertexLookahead < count)
+      read(i + VertexLookahead);
+    if (!walk.Next(current.Command, segment))
+      continue;
+    // A line or an arc ends at its own point, whose hash is known.
+    const bool toPoint = current.Command.Kind == ckLineTo || current.Command.Kind == ckArcTo;
+    AddEdge(segment, toPoint ? current.Hash : DPointHash(segment.B));
   }
   FPointCount = walk.PointCount();
 
   // The crossing test runs only when the vertices are apart. With the switch off nothing
-  // depends on the gate, so it is not evaluated; with it on, the pairs of edges that the
-  // crossing test needs also settle the gate.
-  if (CheckOptions.SelfIntersect) {
-    std::vector<std::pair<int32_t, int32_t>> pairs;
-    bool apart = true;
-    CollectPairs(pairs, true, apart);
-    if (apart)
-      TestPairs(pairs);
-  }
+  // depends on the gate, so it is not evaluated.
+  if (CheckOptions.SelfIntersect)
+    FindCrossings(true);
 }
 
 void TCheckObjectGraph::CheckOneCommand(const TContour& Contour, const TR7Style& Style) {
   TComplexCommand command;
   Contour.GetCommand(0, command);
   if (IsCloseKind(command.Kind) && CheckOptions.FirstCommandIsCloseBy) {
-    AddError(FErrors, ekFirstCommandIsCloseBy).SetCommandIndex(0);
+    AddError(FErrors, FMaxErrors, ekFirstCommandIsCloseBy).SetCommandIndex(0);
   } else if (CheckOptions.OneCommand && CarriesPoint(command.Kind)) {
     // Kind 8 marks the command's point: a command without one records nothing.
     bool qualifies = false;
@@ -433,7 +490,7 @@ void TCheckObjectGraph::CheckOneCommand(const TContour& Contour, const TR7Style&
       qualifies = element.Field84 == 2 && element.Field88 == 0;
     }
     if (!qualifies) {
-      TGCheckingError& error = AddError(FErrors, ekOneCommand);
+      TGCheckingError& error = AddError(FErrors, FMaxErrors, ekOneCommand);
       TDPoint p;
       GetPointOfComplexCommand(command, p);
       error.SetPoint(p);
@@ -445,7 +502,9 @@ void TCheckObjectGraph::CheckOneCommand(const TContour& Contour, const TR7Style&
 
 void TCheckObjectGraph::CheckDifferentSegments(const TContour& Contour) {
   // The copies of the parts are made only for the error; a contour whose parts agree needs none.
-  if (!PartTypesDiffer(Contour))
+  // A leading arc gains a move to its own point in its part, so its part computes an arc the
+  // contour never did, which may fail: such a contour is split as it stands.
+  if (!StartsWithArc(Contour) && !PartTypesDiffer(Contour))
     return;
   TList* parts = new TList;
   try {
@@ -465,8 +524,7 @@ void TCheckObjectGraph::CheckDifferentSegments(const TContour& Contour) {
           error->ContourList().Add(copy.get());
           copy.release();
         }
-        FErrors.Add(error.get());
-        error.release();
+        AddError(FErrors, FMaxErrors, std::move(error));
         break;
       }
     }
@@ -480,7 +538,12 @@ void TCheckObjectGraph::CheckDifferentSegments(const TContour& Contour) {
 int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P) {
   if (FLastVertex >= 0 && CompareDPoints(P, FLastPoint) == 0)
     return FLastVertex;
-  const uint32_t hash = DPointHash(P);
+  return VertexIndex(P, DPointHash(P));
+}
+
+int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P, uint32_t hash) {
+  if (FLastVertex >= 0 && CompareDPoints(P, FLastPoint) == 0)
+    return FLastVertex;
   int32_t index = -1;
   FVertexIndex.Find(hash, [&](int32_t i) {
     if (CompareDPoints(P, *static_cast<const TDPoint*>(FVertices.TRecList::GetItem(i))) != 0)
@@ -538,10 +601,14 @@ bool TCheckObjectGraph::HasEdge(const TGConnectBrief& Brief, const TGConnectBrie
 }
 
 void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
+  AddEdge(Segment, DPointHash(Segment.B));
+}
+
+void TCheckObjectGraph::AddEdge(const TGSegment& Segment, uint32_t HashB) {
   const int32_t known = FVertices.Count();
   TGConnectBrief brief;
   brief.V1 = VertexIndex(Segment.A);
-  brief.V2 = VertexIndex(Segment.B);
+  brief.V2 = VertexIndex(Segment.B, HashB);
   brief.Kind = Segment.Kind;
   if (Segment.Kind == 1)
     brief.Bulge = Segment.Bulge;
@@ -552,7 +619,7 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
     ReverseConnectBrief(brief, reversed);
   if (!fresh && HasEdge(brief, reversed)) {
     if (CheckOptions.EdgeIsUsedTwice)
-      AddError(FErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
+      AddError(FErrors, FMaxErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
     return;
   }
   const int32_t index = FEdges.TRecList::Append(&brief);
@@ -572,6 +639,8 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
     StraightBounds(Segment, bounds);
   else
     GSegmentBounds(Segment, bounds);
+  FNaNBox = FNaNBox || std::isnan(bounds.XMin) || std::isnan(bounds.YMin) ||
+            std::isnan(bounds.XMax) || std::isnan(bounds.YMax);
   FEdgeBounds.TRecList::Append(&bounds);
 }
 
@@ -597,116 +666,192 @@ void TCheckObjectGraph::CheckSelfIntersect() {
 }
 
 void TCheckObjectGraph::FindSelfIntersections() {
-  std::vector<std::pair<int32_t, int32_t>> pairs;
-  bool apart = true;
-  CollectPairs(pairs, false, apart);
-  TestPairs(pairs);
+  FindCrossings(false);
 }
 
-void TCheckObjectGraph::CollectPairs(std::vector<std::pair<int32_t, int32_t>>& Pairs,
-                                     bool NeedApart, bool& Apart) const {
-  Pairs.clear();
-  Apart = true;
-  const int32_t count = FEdges.Count();
+void TCheckObjectGraph::FindCrossings(bool Gate) {
   const double tol = GeometTolerance;
-  const std::span vertices(
-      FVertices.Count() > 0 ? static_cast<const TDPoint*>(FVertices.TRecList::GetItem(0)) : nullptr,
-      static_cast<size_t>(FVertices.Count()));
-  const std::span edges(count > 0 ? static_cast<const TGConnectBrief*>(FEdges.TRecList::GetItem(0))
-                                  : nullptr,
-                        static_cast<size_t>(count));
-  const std::span boxes(count > 0 ? static_cast<const TDRect*>(FEdgeBounds.TRecList::GetItem(0))
-                                  : nullptr,
-                        static_cast<size_t>(count));
-
-  // The pairs can also tell whether the vertices are apart: every pair of vertices closer than
-  // the tolerance ends some pair of edges whose boxes, grown by four tolerances (room enough for
-  // the rounding of the growth), meet and that the quiet test cannot prove. That needs a
-  // positive finite tolerance, every vertex at an edge and no NaN in a box; otherwise the grid
-  // decides, first, so that a closed gate spares the pairs.
-  bool vouch = NeedApart && tol > 0 && std::isfinite(tol);
-  if (vouch) {
-    std::vector<bool> atEdge(vertices.size());
-    for (size_t i = 0; i < edges.size() && vouch; ++i) {
-      const TDRect& r = boxes[i];
-      vouch =
-          !std::isnan(r.XMin) && !std::isnan(r.YMin) && !std::isnan(r.XMax) && !std::isnan(r.YMax);
-      atEdge[static_cast<size_t>(edges[i].V1)] = true;
-      atEdge[static_cast<size_t>(edges[i].V2)] = true;
-    }
-    vouch = vouch && std::find(atEdge.begin(), atEdge.end(), false) == atEdge.end();
+  // A tolerance that is not finite grows boxes into NaN, which the index leaves out while the
+  // plain scan may still find them meeting: only the scan tells. Any two finite vertices then
+  // close the gate, so a contour of points that are nearly all infinite or NaN is the only one
+  // that reaches it.
+  if (!std::isfinite(tol)) {
+    // A NaN tolerance grows every box into NaN, and nothing meets.
+    if (!std::isnan(tol) && (!Gate || VerticesApart()))
+      ScanAllPairs();
+    return;
   }
-  if (NeedApart && !vouch) {
-    Apart = VerticesApart();
-    if (!Apart)
-      return;
-  }
-  if (count < 1)
+  const bool vouch = Gate && PairsVouch();
+  if (Gate && !vouch && !VerticesApart())
+    return;
+  if (FEdges.Count() < 1)
     return;
 
   TBoxIndex index;
-  index.Build(boxes, 4 * tol);
+  index.Build(EdgeBoxes(), 4 * tol);
   TQuietPairs quiet;
-  quiet.Init(vertices, edges, tol);
+  quiet.Init(VertexSpan(), EdgeSpan(), tol);
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  const size_t budget = HeldPairsPerEdge * static_cast<size_t>(FEdges.Count()) + MinHeldPairs;
+  if (JoinPairs(index, quiet, budget, pairs)) {
+    if (vouch && PairVerticesNear(pairs, quiet))
+      return;
+    TestPairs(pairs);
+    return;
+  }
+  // Far more pairs than edges: they are found again edge by edge, in order, and never all held.
+  std::vector<std::pair<int32_t, int32_t>>().swap(pairs);
+  if (vouch && !VerticesApart())
+    return;
+  StreamPairs(index, quiet);
+}
+
+bool TCheckObjectGraph::PairsVouch() const {
+  // Every pair of vertices closer than the tolerance ends some pair of edges whose boxes, grown
+  // by four tolerances (room enough for the rounding of the growth), meet and that the quiet
+  // test cannot prove. The pairs can therefore tell whether the vertices are apart when every
+  // vertex is at an edge and no box has a NaN; otherwise the grid decides, first, so that a
+  // closed gate spares the pairs.
+  return !FNaNBox && std::all_of(FVertexEdges.begin(), FVertexEdges.end(),
+                                 [](const TVertexEdges& at) { return at.Count > 0; });
+}
+
+bool TCheckObjectGraph::JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, size_t Budget,
+                                  std::vector<std::pair<int32_t, int32_t>>& Pairs) const {
   // A pair proven quiet records nothing, raises nothing, and has no vertices near each other.
-  index.ForEachPair(
+  const bool complete = Index.ForEachPair(
       [&](int32_t p, int32_t q) {
-        if (!quiet.Quiet(p, q))
-          Pairs.emplace_back(std::min(p, q), std::max(p, q));
+        if (Quiet.Quiet(p, q))
+          return true;
+        if (Pairs.size() >= Budget)
+          return false;
+        Pairs.emplace_back(std::min(p, q), std::max(p, q));
+        return true;
       },
       [&](int32_t p, int32_t group, std::span<const int32_t> members) {
-        return quiet.QuietWithGroup(p, group, members);
-      });
-  std::sort(Pairs.begin(), Pairs.end());
+        return Quiet.QuietWithGroup(p, group, members);
+      },
+      [&](int32_t a, std::span<const int32_t> membersA, int32_t b,
+          std::span<const int32_t> membersB) { return Quiet.QuietSets(a, membersA, b, membersB); });
+  if (complete)
+    std::sort(Pairs.begin(), Pairs.end());
+  return complete;
+}
 
-  if (vouch) {
-    auto near = [&](int32_t a, int32_t b) {
-      if (a == b)
-        return false;
-      const TDPoint& p = vertices[static_cast<size_t>(a)];
-      const TDPoint& q = vertices[static_cast<size_t>(b)];
-      return !SurelyApart(p, q, tol) && DPointDistance(p, q) < tol;
-    };
-    for (int32_t i = 0; i < count && Apart; ++i)
-      if (!quiet.Covers(i) &&
-          near(edges[static_cast<size_t>(i)].V1, edges[static_cast<size_t>(i)].V2))
-        Apart = false;
-    for (size_t k = 0; k < Pairs.size() && Apart; ++k) {
-      const TGConnectBrief& e1 = edges[static_cast<size_t>(Pairs[k].first)];
-      const TGConnectBrief& e2 = edges[static_cast<size_t>(Pairs[k].second)];
-      if (near(e1.V1, e2.V1) || near(e1.V1, e2.V2) || near(e1.V2, e2.V1) || near(e1.V2, e2.V2))
-        Apart = false;
-    }
+bool TCheckObjectGraph::PairVerticesNear(const std::vector<std::pair<int32_t, int32_t>>& Pairs,
+                                         const TQuietPairs& Quiet) const {
+  const double tol = GeometTolerance;
+  const std::span vertices = VertexSpan();
+  const std::span edges = EdgeSpan();
+  auto near = [&](int32_t a, int32_t b) {
+    if (a == b)
+      return false;
+    const TDPoint& p = vertices[static_cast<size_t>(a)];
+    const TDPoint& q = vertices[static_cast<size_t>(b)];
+    return !SurelyApart(p, q, tol) && DPointDistance(p, q) < tol;
+  };
+  for (size_t i = 0; i < edges.size(); ++i)
+    if (!Quiet.Covers(static_cast<int32_t>(i)) && near(edges[i].V1, edges[i].V2))
+      return true;
+  for (const auto& [i, j] : Pairs) {
+    const TGConnectBrief& e1 = edges[static_cast<size_t>(i)];
+    const TGConnectBrief& e2 = edges[static_cast<size_t>(j)];
+    if (near(e1.V1, e2.V1) || near(e1.V1, e2.V2) || near(e1.V2, e2.V1) || near(e1.V2, e2.V2))
+      return true;
   }
+  return false;
+}
 
-  // The plain scan tests a pair when edge i's box grown by the tolerance meets edge j's box.
-  std::erase_if(Pairs, [&](const std::pair<int32_t, int32_t>& pair) {
-    TDRect grown = boxes[static_cast<size_t>(pair.first)];
+void TCheckObjectGraph::StreamPairs(const TBoxIndex& Index, const TQuietPairs& Quiet) {
+  TPairTester tester(*this);
+  std::vector<int32_t> later;
+  for (int32_t i = 0; i + 1 < FEdges.Count(); ++i) {
+    later.clear();
+    Index.ForEachLaterMeeting(
+        i,
+        [&](int32_t j) {
+          if (!Quiet.Quiet(i, j))
+            later.push_back(j);
+        },
+        [&](int32_t p, int32_t group, std::span<const int32_t> members) {
+          return Quiet.QuietWithGroup(p, group, members);
+        });
+    std::sort(later.begin(), later.end());
+    for (int32_t j : later)
+      tester.Test(i, j);
+  }
+}
+
+void TCheckObjectGraph::ScanAllPairs() {
+  const double tol = GeometTolerance;
+  const std::span boxes = EdgeBoxes();
+  TPairTester tester(*this);
+  for (int32_t i = 0; i + 1 < FEdges.Count(); ++i) {
+    // A grown box with a NaN meets nothing: its row is skipped whole.
+    TDRect grown = boxes[static_cast<size_t>(i)];
     DRectInflate(grown, tol, tol);
-    return !TBoxIndex::Meets(grown, boxes[static_cast<size_t>(pair.second)]);
-  });
+    if (std::isnan(grown.XMin) || std::isnan(grown.YMin) || std::isnan(grown.XMax) ||
+        std::isnan(grown.YMax))
+      continue;
+    for (int32_t j = i + 1; j < FEdges.Count(); ++j)
+      tester.Test(i, j);
+  }
 }
 
 void TCheckObjectGraph::TestPairs(const std::vector<std::pair<int32_t, int32_t>>& Pairs) {
-  int32_t current = -1;
-  TGSegment si;
-  for (auto [i, j] : Pairs) {
-    if (i != current) {
-      si = TGSegment{};
-      TGConnectBrief brief;
-      FEdges.GetItem(i, brief);
-      EdgeToSegment(brief, si);
-      current = i;
-    }
-    TGSegment sj;
+  TPairTester tester(*this);
+  for (auto [i, j] : Pairs)
+    tester.Test(i, j);
+}
+
+// The plain scan's step for one pair: tested when edge I's box grown by the tolerance meets
+// edge J's box. Edge I is kept from one pair to the next, as pairs come I by I.
+TCheckObjectGraph::TPairTester::TPairTester(TCheckObjectGraph& Graph) : FGraph(Graph) {}
+
+void TCheckObjectGraph::TPairTester::Test(int32_t I, int32_t J) {
+  const double tol = GeometTolerance;
+  if (I != FCurrent) {
+    FCurrent = I;
+    FSi = TGSegment{};
     TGConnectBrief brief;
-    FEdges.GetItem(j, brief);
-    EdgeToSegment(brief, sj);
-    TDPoint p;
-    if (IntersectGSegments(si, sj, p) && !(IsEndOf(si, p) && IsEndOf(sj, p))) {
-      TGCheckingError& error = AddError(FErrors, ekSelfIntersect);
-      error.SetSegments(0, si);
-      error.SetSegments(1, sj);
-    }
+    FGraph.FEdges.GetItem(I, brief);
+    FGraph.EdgeToSegment(brief, FSi);
+    FGraph.FEdgeBounds.GetItem(I, FGrown);
+    DRectInflate(FGrown, tol, tol);
   }
+  TDRect bj;
+  FGraph.FEdgeBounds.GetItem(J, bj);
+  if (!TBoxIndex::Meets(FGrown, bj))
+    return;
+  TGSegment sj;
+  TGConnectBrief brief;
+  FGraph.FEdges.GetItem(J, brief);
+  FGraph.EdgeToSegment(brief, sj);
+  TDPoint p;
+  if (IntersectGSegments(FSi, sj, p) && !(IsEndOf(FSi, p) && IsEndOf(sj, p))) {
+    TGCheckingError& error = AddError(FGraph.FErrors, FGraph.FMaxErrors, ekSelfIntersect);
+    error.SetSegments(0, FSi);
+    error.SetSegments(1, sj);
+  }
+}
+
+std::span<const TDPoint> TCheckObjectGraph::VertexSpan() const {
+  if (FVertices.Count() == 0)
+    return {};
+  return std::span(static_cast<const TDPoint*>(FVertices.TRecList::GetItem(0)),
+                   static_cast<size_t>(FVertices.Count()));
+}
+
+std::span<const TGConnectBrief> TCheckObjectGraph::EdgeSpan() const {
+  if (FEdges.Count() == 0)
+    return {};
+  return std::span(static_cast<const TGConnectBrief*>(FEdges.TRecList::GetItem(0)),
+                   static_cast<size_t>(FEdges.Count()));
+}
+
+std::span<const TDRect> TCheckObjectGraph::EdgeBoxes() const {
+  if (FEdgeBounds.Count() == 0)
+    return {};
+  return std::span(static_cast<const TDRect*>(FEdgeBounds.TRecList::GetItem(0)),
+                   static_cast<size_t>(FEdgeBounds.Count()));
 }

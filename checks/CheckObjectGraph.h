@@ -14,8 +14,14 @@
 #include "platform/rtl/System.h"
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
+
+// The most errors a check's list holds: about what the original's address space held. A check
+// that would record one more raises EOutOfMemory "Out of memory", as running out of memory there
+// did, rather than filling memory with the crossings of a degenerate contour.
+constexpr int32_t MaxContourErrors = 10'000'000;
 
 // 0 only in an error whose creator has not set its kind yet; never recorded.
 enum TGCheckingErrorKind : uint8_t {
@@ -157,12 +163,16 @@ private:
 // makes no segment and changes nothing.
 class TGComplexCheckEnumerater : public TObject {
 public:
-  // Contour and Errors stay the caller's.
-  TGComplexCheckEnumerater(const TContour& Contour, TList& Errors, double NearDistance);
+  // Contour and Errors stay the caller's. An error recorded into a list of MaxErrors raises
+  // EOutOfMemory.
+  TGComplexCheckEnumerater(const TContour& Contour, TList& Errors, double NearDistance,
+                           int32_t MaxErrors = MaxContourErrors);
 
   // The next segment; false when the commands are used up. Fields of Segment that a command
   // does not set keep what they held.
   bool Next(TGSegment& Segment);
+  // One step of Next for the command at Index, read by the caller: whether it made a segment.
+  bool Next(const TComplexCommand& Command, TGSegment& Segment);
   bool ProcessCommand(const TComplexCommand& Command, TGSegment& Segment);
 
   int32_t Index() const { return FIndex; }
@@ -183,6 +193,7 @@ private:
   int32_t FPointCount = 0;
   bool FStarted = false;
   double FNearDistance;
+  int32_t FMaxErrors;
 };
 
 // Checks one contour for the contour-level kinds 7 to 15 and counts its vertices. Errors are
@@ -195,13 +206,14 @@ private:
 // the answers of plain lists scanned from the start.
 class TCheckObjectGraph : public TObject {
 public:
-  // Errors stays the caller's, with its errors.
-  TCheckObjectGraph(TList& Errors, double NearDistance);
+  // Errors stays the caller's, with its errors. MaxErrors is lower only in tests.
+  TCheckObjectGraph(TList& Errors, double NearDistance, int32_t MaxErrors = MaxContourErrors);
 
   // All checks of one contour with the shape's host style. Sets GeometTolerance for a contour
   // that is not too small. Raises Exception "Пустой контур" for a contour of two or more
   // commands without a usable point, and passes on the exceptions of the intersection routines
-  // and of the host; the errors recorded until then stay in the list.
+  // and of the host; the errors recorded until then stay in the list. Running out of memory, or
+  // out of room for errors, raises EOutOfMemory.
   void Check(const TContour& Contour, const TR7Style& Style);
   int32_t PointCount() const { return FPointCount; }
 
@@ -220,24 +232,57 @@ public:
   const TTDRectList& EdgeBounds() const { return FEdgeBounds; }
 
 private:
+  void CheckContour(const TContour& Contour, const TR7Style& Style);
+  // VertexIndex and AddEdge with the hash of the point and of the segment's end known.
+  int32_t VertexIndex(const TDPoint& P, uint32_t Hash);
+  void AddEdge(const TGSegment& Segment, uint32_t HashB);
   void CheckOneCommand(const TContour& Contour, const TR7Style& Style);
   void CheckDifferentSegments(const TContour& Contour);
   int32_t FindEdge(const TGConnectBrief& Brief) const;
   // Whether Brief or Reversed is among the edges.
   bool HasEdge(const TGConnectBrief& Brief, const TGConnectBrief& Reversed);
-  // The pairs of edges (i < j) that the plain scan would test and that are not proven quiet, in
-  // the scan's order; with NeedApart, Apart is VerticesApart, found from the same pairs where
-  // they can tell.
-  void CollectPairs(std::vector<std::pair<int32_t, int32_t>>& Pairs, bool NeedApart,
-                    bool& Apart) const;
-  // The crossing test of each pair, in order.
+
+  // The crossing test of every pair of edges the plain scan tests, in its order; with Gate only
+  // when the vertices are apart.
+  void FindCrossings(bool Gate);
+  // Whether the pairs that are not proven quiet can also settle the gate.
+  bool PairsVouch() const;
+  // The pairs (i < j) whose grown boxes meet and that are not proven quiet, sorted; false, with
+  // Pairs incomplete, when there are more than Budget of them.
+  bool JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, size_t Budget,
+                 std::vector<std::pair<int32_t, int32_t>>& Pairs) const;
+  // Whether two vertices closer than the tolerance end one edge or two edges of a pair.
+  bool PairVerticesNear(const std::vector<std::pair<int32_t, int32_t>>& Pairs,
+                        const TQuietPairs& Quiet) const;
   void TestPairs(const std::vector<std::pair<int32_t, int32_t>>& Pairs);
+  // The pairs of the index found and tested edge by edge, each edge's in order.
+  void StreamPairs(const TBoxIndex& Index, const TQuietPairs& Quiet);
+  // Every pair, as the plain scan has them.
+  void ScanAllPairs();
+
+  std::span<const TDPoint> VertexSpan() const;
+  std::span<const TGConnectBrief> EdgeSpan() const;
+  std::span<const TDRect> EdgeBoxes() const;
+
+  // The plain scan's test of one pair of edges, given pairs in scan order.
+  class TPairTester {
+  public:
+    explicit TPairTester(TCheckObjectGraph& Graph);
+    void Test(int32_t I, int32_t J);
+
+  private:
+    TCheckObjectGraph& FGraph;
+    int32_t FCurrent = -1;
+    TGSegment FSi;
+    TDRect FGrown;
+  };
 
   TGConnectBriefListStrict FEdges;
   TTDPointList FVertices;
   TTDRectList FEdgeBounds;
   TList& FErrors;
   double FNearDistance;
+  int32_t FMaxErrors;
   int32_t FPointCount = 0;
 
   THashIndex FVertexIndex;
@@ -252,6 +297,8 @@ private:
     int32_t Edge[2] = {-1, -1};
   };
   std::vector<TVertexEdges> FVertexEdges;
+  // Whether the box of some edge has a NaN.
+  bool FNaNBox = false;
   // A ring's segments chain end to start, so the last vertex found is asked for again next.
   TDPoint FLastPoint;
   int32_t FLastVertex = -1;

@@ -503,6 +503,10 @@ bool TContour::GetBounds(TDRect& r) const {
   if (!found) {
     return false;
   }
+  // Every arc command keeps an arc record: without records there is no arc to walk to.
+  if (FArcs.Count == 0) {
+    return true;
+  }
   // Each arc is bounded on the segment its geometry was computed for. An arc with no To command
   // before it has no start of its own (the walk would start it at a close's stored point): only
   // its point counts.

@@ -255,6 +255,35 @@ TEST(CheckGraphIndexTest, QuietPairsNeverCrossNorRaise) {
   EXPECT_GT(touching, 500);
 }
 
+// The size, place, tolerance and direction of a random scene of fans, drawn in this order.
+struct TFanScene {
+  explicit TFanScene(TRandom& random)
+      : Scale(std::ldexp(1.0, random.Int(30) - 15)),
+        Origin(random.Int(2) == 0 ? TDPoint{0, 0} : TDPoint{3e6, 1e6}),
+        Tol(Scale * std::ldexp(1.0, -random.Int(30))), Angle(random.Real(0, 6.3)),
+        Spread(std::ldexp(1.0, -random.Int(12))) {}
+
+  double Scale;
+  TDPoint Origin;
+  double Tol;
+  double Angle;
+  double Spread;
+};
+
+// A fan of nearly parallel edges of length Scale from Origin, each its own step of Scale / Steps
+// across the direction Angle.
+std::vector<TGSegment> Fan(TRandom& random, int members, TDPoint origin, double angle,
+                           double spread, double scale, double steps) {
+  std::vector<TGSegment> fan;
+  for (int k = 0; k < members; ++k) {
+    const double a = angle + spread * random.Real(-1, 1);
+    const double offset = scale * random.Int(40) / steps;
+    const TDPoint base{origin.X + offset * -std::sin(angle), origin.Y + offset * std::cos(angle)};
+    fan.push_back({base, {base.X + scale * std::cos(a), base.Y + scale * std::sin(a)}, 0, 0});
+  }
+  return fan;
+}
+
 TEST(CheckGraphIndexTest, QuietWithGroupHoldsForEveryMember) {
   TRandom random(17);
   const double saved = GeometTolerance;
@@ -262,20 +291,12 @@ TEST(CheckGraphIndexTest, QuietWithGroupHoldsForEveryMember) {
   for (int n = 0; n < 4000; ++n) {
     // A fan of nearly parallel edges, as the leaves of one node of a spiky ring, and one more
     // edge beside, across or touching them.
-    const double scale = std::ldexp(1.0, random.Int(30) - 15);
-    const TDPoint origin = random.Int(2) == 0 ? TDPoint{0, 0} : TDPoint{3e6, 1e6};
-    const double tol = scale * std::ldexp(1.0, -random.Int(30));
+    const TFanScene scene(random);
+    const double scale = scene.Scale, tol = scene.Tol, angle = scene.Angle;
+    const TDPoint origin = scene.Origin;
     GeometTolerance = tol;
-    const double angle = random.Real(0, 6.3), spread = std::ldexp(1.0, -random.Int(12));
-    std::vector<TGSegment> segments;
     const int members = 1 + random.Int(16);
-    for (int k = 0; k < members; ++k) {
-      const double a = angle + spread * random.Real(-1, 1);
-      const double offset = scale * random.Int(40) / 8;
-      const TDPoint base{origin.X + offset * -std::sin(angle), origin.Y + offset * std::cos(angle)};
-      segments.push_back(
-          {base, {base.X + scale * std::cos(a), base.Y + scale * std::sin(a)}, 0, 0});
-    }
+    std::vector<TGSegment> segments = Fan(random, members, origin, angle, scene.Spread, scale, 8);
     const double a = angle + random.Real(-0.3, 0.3) * (random.Int(2) == 0 ? 1 : 10);
     const double offset = scale * (random.Int(80) - 40) / 8 + tol * (random.Int(9) - 4);
     TDPoint base{origin.X + offset * -std::sin(angle), origin.Y + offset * std::cos(angle)};
@@ -306,6 +327,87 @@ TEST(CheckGraphIndexTest, QuietWithGroupHoldsForEveryMember) {
   GeometTolerance = saved;
   EXPECT_GT(proven, 500);
   EXPECT_GT(refused, 500);
+}
+
+TEST(CheckGraphIndexTest, QuietSetsHoldForEveryPair) {
+  TRandom random(29);
+  const double saved = GeometTolerance;
+  int proven = 0, refused = 0;
+  for (int n = 0; n < 3000; ++n) {
+    // Two nodes of a spiky ring: fans beside each other, across each other's lines, touching or
+    // far apart.
+    const TFanScene scene(random);
+    const double scale = scene.Scale, tol = scene.Tol, angle = scene.Angle;
+    GeometTolerance = tol;
+    const int countA = 1 + random.Int(16), countB = 1 + random.Int(16);
+    std::vector<TGSegment> segments =
+        Fan(random, countA, scene.Origin, angle, scene.Spread, scale, 64);
+    const double turn = random.Real(-0.3, 0.3) * (random.Int(2) == 0 ? 1 : 10);
+    const double shift = scale * (random.Int(80) - 40) / 8 + tol * (random.Int(9) - 4);
+    const double along = scale * random.Real(-1, 1) * random.Int(2);
+    TDPoint base{scene.Origin.X + shift * -std::sin(angle) + along * std::cos(angle),
+                 scene.Origin.Y + shift * std::cos(angle) + along * std::sin(angle)};
+    if (random.Int(5) == 0)
+      base = segments[static_cast<size_t>(random.Int(countA))].B;
+    for (const TGSegment& s : Fan(random, countB, base, angle + turn, scene.Spread, scale, 64))
+      segments.push_back(s);
+
+    TQuietPairs test;
+    const TEdgeList edges(segments);
+    edges.Init(test, tol);
+    std::vector<int32_t> a, b;
+    for (int k = 0; k < countA + countB; ++k)
+      (k < countA ? a : b).push_back(k);
+    if (!test.QuietSets(0, a, 1, b)) {
+      ++refused;
+      continue;
+    }
+    ++proven;
+    for (int32_t i : a)
+      for (int32_t j : b) {
+        TDPoint p;
+        bool met = true;
+        ASSERT_NO_THROW(met = IntersectGSegments(segments[static_cast<size_t>(i)],
+                                                 segments[static_cast<size_t>(j)], p));
+        ASSERT_FALSE(met) << "case " << n << " pair " << i << ", " << j;
+      }
+  }
+  GeometTolerance = saved;
+  EXPECT_GT(proven, 500);
+  EXPECT_GT(refused, 500);
+}
+
+// Sets apart are refused when the lines of neither miss the other: here the lines of both run
+// through the other set, though no two edges meet.
+TEST(CheckGraphIndexTest, QuietSetsNeedLinesThatMissTheOtherSet) {
+  const double saved = GeometTolerance;
+  GeometTolerance = 1e-6;
+  const std::vector<TGSegment> segments = {
+      {{0, 0}, {10, 0}, 0, 0},
+      {{0, 0.1}, {10, 0.1}, 0, 0}, // a
+      {{20, 0}, {30, 0}, 0, 0},
+      {{20, 0.1}, {30, 0.1}, 0, 0}, // b: on the lines of a
+      {{0, 5}, {10, 5}, 0, 0},
+      {{0, 5.1}, {10, 5.1}, 0, 0}, // c: beside a
+      {{20, -1}, {20.5, 1}, 0, 0},
+      {{21, -1}, {21.5, 1}, 0, 0}, // d: across a's lines
+      {{0, 0}, {10, 0}, 0, 0},
+      {{0, 0}, {8.66, 5}, 0, 0},           // e: a wide fan
+      {{0, 0}, {9.66, 2.59}, 0, 0},        // whose middle line
+      {{96.6, 25.9}, {106.6, 28.5}, 0, 0}, // f: runs through f
+  };
+  TQuietPairs test;
+  const TEdgeList edges(segments);
+  edges.Init(test, 1e-6);
+  const std::vector<int32_t> a = {0, 1}, b = {2, 3}, c = {4, 5}, d = {6, 7}, e = {8, 9, 10},
+                             f = {11};
+  EXPECT_FALSE(test.QuietSets(0, a, 1, b));
+  EXPECT_FALSE(test.QuietSets(4, e, 5, f));
+  EXPECT_TRUE(test.QuietSets(0, a, 2, c));
+  // The lines of d miss a, though a's lines run through d.
+  EXPECT_TRUE(test.QuietSets(0, a, 3, d));
+  EXPECT_TRUE(test.QuietSets(3, d, 0, a));
+  GeometTolerance = saved;
 }
 
 TEST(CheckGraphIndexTest, QuietPairsLeavesWhatItCannotProve) {

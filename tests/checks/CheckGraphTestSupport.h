@@ -96,7 +96,7 @@ inline TErrorRecord Record(const TGCheckingError& error) {
 // -1 first, so that a run that does not set it shows.
 template <class Graph>
 TGraphRun RunGraph(const std::vector<TComplexCommand>& commands, double nearDistance,
-                   TFakeStyle& style) {
+                   TFakeStyle& style, int32_t maxErrors = MaxContourErrors) {
   TContour contour;
   for (const TComplexCommand& cmd : commands)
     contour.Add(cmd);
@@ -105,7 +105,7 @@ TGraphRun RunGraph(const std::vector<TComplexCommand>& commands, double nearDist
   GeometTolerance = -1;
   {
     TR7Style wrapper(&style);
-    Graph graph(errors, nearDistance);
+    Graph graph(errors, nearDistance, maxErrors);
     try {
       graph.Check(contour, wrapper);
     } catch (const Exception& e) {

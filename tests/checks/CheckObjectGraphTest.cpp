@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/checks/CheckGraphTestSupport.h"
+#include "tests/checks/DegenerateRings.h"
 #include "tests/checks/GraphOracle.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
 
 // Every test starts with all switches on and leaves them so.
 class CheckGraphTest : public ::testing::Test {
@@ -457,7 +459,8 @@ void ExpectSameRun(const TGraphRun& fast, const TGraphRun& plain) {
 
 // Random contours on a small integer grid, so that shared, repeated and collinear points,
 // touching and crossing rings are frequent; now and then a point just off the grid, a coordinate
-// of -0.0, a NaN, or a far larger contour.
+// of -0.0, a NaN, an infinity, one near the largest double or a denormal, or a far larger
+// contour.
 class TContourGenerator {
 public:
   explicit TContourGenerator(uint32_t seed) : FRandom(seed) {}
@@ -488,19 +491,11 @@ public:
       Insert(commands,
              {Move(ox, oy), Arc(ox + 2 * k, oy, 1), Arc(ox + k, oy - k, 2.414213562373095)});
     }
-    // An arc next to a NaN point fails in the contour itself, before any check; keep NaN points
-    // to contours of straight commands.
-    const bool arcs = std::any_of(commands.begin(), commands.end(), [](const TComplexCommand& c) {
-      return c.Kind == ckArcTo || c.Kind == ckArcCloseBy;
-    });
-    if (arcs)
-      for (TComplexCommand& c : commands)
-        if (std::isnan(c.Point.Y))
-          c.Point.Y = 1;
     // An edge exactly as long as the tolerance passes the near-vertices gate, and the
     // intersection guard raises for the first pair of edges around it that is tested.
     if (Pick(6) == 0) {
       const size_t at = Insert(commands, {Move(0, 0), Line(0, 0), Line(0, 3), Line(0, 3)});
+      MakeBuildable(commands);
       TContour contour;
       for (const TComplexCommand& c : commands)
         contour.Add(c);
@@ -511,6 +506,7 @@ public:
         commands[at + 2].Point.X = tol;
       }
     }
+    MakeBuildable(commands);
     return commands;
   }
 
@@ -544,6 +540,33 @@ private:
     return at;
   }
 
+  // An arc next to a non-finite, huge or denormal point may fail in the contour itself, before
+  // any check; such a contour keeps its values moderate.
+  static void MakeBuildable(std::vector<TComplexCommand>& commands) {
+    if (Buildable(commands))
+      return;
+    for (TComplexCommand& c : commands)
+      for (double* v : {&c.Point.X, &c.Point.Y})
+        if (!(std::fabs(*v) < 1e300) || (*v != 0 && std::fabs(*v) < 1e-300))
+          *v = 1;
+    if (Buildable(commands))
+      return;
+    for (TComplexCommand& c : commands)
+      if (c.Kind == ckArcTo || c.Kind == ckArcCloseBy)
+        c.Kind = c.Kind == ckArcTo ? ckLineTo : ckCloseBy;
+  }
+
+  static bool Buildable(const std::vector<TComplexCommand>& commands) {
+    try {
+      TContour contour;
+      for (const TComplexCommand& c : commands)
+        contour.Add(c);
+      return true;
+    } catch (const Exception&) {
+      return false;
+    }
+  }
+
   TDPoint Point(int grid, const std::vector<TDPoint>& seen) {
     if (!seen.empty() && Pick(5) == 0)
       return seen[static_cast<size_t>(Pick(static_cast<int>(seen.size())))];
@@ -559,6 +582,12 @@ private:
       p.X = p.X == 0 ? -0.0 : p.X;
     else if (r < 14)
       p.Y = std::numeric_limits<double>::quiet_NaN();
+    else if (r < 15)
+      p.X = Pick(2) == 0 ? Inf : -Inf;
+    else if (r < 16)
+      p.Y = Pick(2) == 0 ? 1e308 : -1e308;
+    else if (r < 17)
+      p.X = std::numeric_limits<double>::denorm_min() * (1 + Pick(1000));
     return p;
   }
 
@@ -586,6 +615,61 @@ TEST_F(CheckGraphTest, RepeatedEdgesBetweenBusyVertices) {
   EXPECT_GE(std::count_if(plain.Errors.begin(), plain.Errors.end(),
                           [](const TErrorRecord& r) { return r.Kind == ekEdgeIsUsedTwice; }),
             6);
+}
+
+// Non-finite values where the indexes could part from the plain lists: an infinite tolerance
+// grows boxes into NaN, a leading arc at a NaN point fails only when its part is cut out, and a
+// NaN tolerance lets nothing meet.
+TEST_F(CheckGraphTest, NonFiniteContoursRaiseAsThePlainLists) {
+  struct Row {
+    const char* Name;
+    std::vector<TComplexCommand> Commands;
+    const char* Raised;
+  };
+  const std::vector<Row> rows = {
+      {"infinite tolerance", {Move(0, 0), Line(0, Inf), Line(15, Inf)}, "Точки расположены близко"},
+      {"leading arc at a NaN point",
+       {Arc(NaN, 5, 0.5), Move(3, 12), Line(15, 0)},
+       "Assertion failure (Geomet, line 2823)"},
+      {"NaN tolerance", {Move(Inf, 0), Line(Inf, 5), Line(Inf, 10), Line(Inf, 0)}, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TFakeStyle style;
+    const TGraphRun fast = RunGraph<TCheckObjectGraph>(row.Commands, 0.1, style);
+    const TGraphRun plain = RunGraph<TOracleCheckGraph>(row.Commands, 0.1, style);
+    EXPECT_EQ(plain.Raised, row.Raised ? std::optional(Cp1251(row.Raised)) : std::nullopt);
+    ExpectSameRun(fast, plain);
+  }
+}
+
+// Vertices far closer than the tolerance close the gate before any pair is held: the same single
+// near-points run as the plain lists, at a size where they would still answer.
+TEST_F(CheckGraphTest, VerticesWithinTheToleranceCloseTheGateEarly) {
+  TFakeStyle style;
+  ExpectSameRun(RunGraph<TCheckObjectGraph>(TinySquareRing(2000), 0.1, style),
+                RunGraph<TOracleCheckGraph>(TinySquareRing(2000), 0.1, style));
+  const int n = 100000;
+  const TGraphRun run = RunGraph<TCheckObjectGraph>(TinySquareRing(n), 0.1, style);
+  EXPECT_FALSE(run.Raised.has_value());
+  ASSERT_EQ(run.Errors.size(), 1u);
+  EXPECT_EQ(run.Errors[0].Kind, ekNearPoints);
+  EXPECT_EQ(run.Errors[0].Points.size(), static_cast<size_t>(n));
+}
+
+// Every two edges overlap: the check ends out of room for errors, with the errors before it
+// whole and in the plain lists' order, and without holding all pairs.
+TEST_F(CheckGraphTest, TooManyCrossingsEndOutOfMemory) {
+  constexpr int32_t Room = 1000;
+  TFakeStyle style;
+  ExpectSameRun(RunGraph<TCheckObjectGraph>(CollinearZigzag(3000), 0, style, Room),
+                RunGraph<TOracleCheckGraph>(CollinearZigzag(3000), 0, style, Room));
+  const TGraphRun run = RunGraph<TCheckObjectGraph>(CollinearZigzag(100000), 0, style, Room);
+  EXPECT_EQ(run.Raised, "Out of memory");
+  ASSERT_EQ(run.Errors.size(), static_cast<size_t>(Room));
+  for (const TErrorRecord& error : run.Errors)
+    EXPECT_EQ(error.Kind, ekSelfIntersect) << Describe(error);
+  EXPECT_EQ(run.Errors.back().Segments[0].A.X, 0);
 }
 
 // A ring closed again and again, by straight and arc closes: every close after the first starts

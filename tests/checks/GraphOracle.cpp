@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -16,18 +18,25 @@ bool CarriesPoint(TCommandKind kind) {
   return kind == ckMoveTo || kind == ckLineTo || kind == ckArcTo;
 }
 
-TGCheckingError& NewError(TList& errors, TGCheckingErrorKind kind) {
-  auto error = std::make_unique<TGCheckingError>();
-  error->SetKind(kind);
+TGCheckingError& NewError(TList& errors, int32_t maxErrors,
+                          std::unique_ptr<TGCheckingError> error) {
+  if (errors.Count() >= maxErrors)
+    throw EOutOfMemory("Out of memory");
   errors.Add(error.get());
   return *error.release();
+}
+
+TGCheckingError& NewError(TList& errors, int32_t maxErrors, TGCheckingErrorKind kind) {
+  auto error = std::make_unique<TGCheckingError>();
+  error->SetKind(kind);
+  return NewError(errors, maxErrors, std::move(error));
 }
 
 // The command walk: one command at a time, a segment for each command that makes one.
 class TOracleWalk {
 public:
-  TOracleWalk(const TContour& contour, TList& errors, double nearDistance)
-      : FContour(contour), FErrors(errors), FNearDistance(nearDistance) {}
+  TOracleWalk(const TContour& contour, TList& errors, double nearDistance, int32_t maxErrors)
+      : FContour(contour), FErrors(errors), FNearDistance(nearDistance), FMaxErrors(maxErrors) {}
 
   bool Next(TGSegment& segment) {
     while (FIndex < FContour.Count()) {
@@ -57,7 +66,7 @@ private:
     if (command.Kind == ckMoveTo || FIndex == 0 || !FStarted) {
       if (IsClose(command.Kind)) {
         if (CheckOptions.FirstCommandIsCloseBy)
-          NewError(FErrors, ekFirstCommandIsCloseBy).SetCommandIndex(FIndex);
+          NewError(FErrors, FMaxErrors, ekFirstCommandIsCloseBy).SetCommandIndex(FIndex);
         return false;
       }
       FFirstPoint = command.Point;
@@ -81,7 +90,7 @@ private:
     default: // the two closes
       if (FAfterClose) {
         if (CheckOptions.TwoCloseByNeighbours) {
-          TGCheckingError& error = NewError(FErrors, ekTwoCloseByNeighbours);
+          TGCheckingError& error = NewError(FErrors, FMaxErrors, ekTwoCloseByNeighbours);
           error.SetPoint(FPrevPoint);
           error.SetCommandIndex(FIndex);
         }
@@ -101,7 +110,7 @@ private:
 
     if (DPointsEqual(segment.A, segment.B)) {
       if (CheckOptions.SamePoints) {
-        TGCheckingError& error = NewError(FErrors, ekSamePoints);
+        TGCheckingError& error = NewError(FErrors, FMaxErrors, ekSamePoints);
         error.SetPoint(FPrevPoint);
         error.SetCommandIndex(FIndex);
       }
@@ -115,7 +124,7 @@ private:
           last->CommandIndex() + last->PointList().Count() - 1 == FIndex) {
         last->PointList().Add(segment.B);
       } else {
-        TGCheckingError& error = NewError(FErrors, ekNearPoints);
+        TGCheckingError& error = NewError(FErrors, FMaxErrors, ekNearPoints);
         error.SetPoint(FPrevPoint);
         error.SetCommandIndex(FIndex);
         error.PointList().Add(segment.A);
@@ -137,19 +146,30 @@ private:
   int32_t FPointCount = 0;
   bool FStarted = false;
   double FNearDistance;
+  int32_t FMaxErrors;
 };
 
 } // namespace
 
-TOracleCheckGraph::TOracleCheckGraph(TList& Errors, double NearDistance)
-    : FErrors(Errors), FNearDistance(NearDistance) {}
+TOracleCheckGraph::TOracleCheckGraph(TList& Errors, double NearDistance, int32_t MaxErrors)
+    : FErrors(Errors), FNearDistance(NearDistance), FMaxErrors(MaxErrors) {}
 
 void TOracleCheckGraph::Check(const TContour& Contour, const TR7Style& Style) {
+  try {
+    CheckContour(Contour, Style);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  } catch (const std::length_error&) {
+    throw EOutOfMemory("Out of memory");
+  }
+}
+
+void TOracleCheckGraph::CheckContour(const TContour& Contour, const TR7Style& Style) {
   if (Contour.Count() == 1) {
     TComplexCommand command;
     Contour.GetCommand(0, command);
     if (IsClose(command.Kind) && CheckOptions.FirstCommandIsCloseBy) {
-      NewError(FErrors, ekFirstCommandIsCloseBy).SetCommandIndex(0);
+      NewError(FErrors, FMaxErrors, ekFirstCommandIsCloseBy).SetCommandIndex(0);
     } else if (CheckOptions.OneCommand && CarriesPoint(command.Kind)) {
       bool qualifies = false;
       const int32_t count = Style.ElementCount();
@@ -159,7 +179,7 @@ void TOracleCheckGraph::Check(const TContour& Contour, const TR7Style& Style) {
         qualifies = element.Field84 == 2 && element.Field88 == 0;
       }
       if (!qualifies) {
-        TGCheckingError& error = NewError(FErrors, ekOneCommand);
+        TGCheckingError& error = NewError(FErrors, FMaxErrors, ekOneCommand);
         error.SetPoint(command.Point);
         error.SetCommandIndex(0);
       }
@@ -174,7 +194,7 @@ void TOracleCheckGraph::Check(const TContour& Contour, const TR7Style& Style) {
   const double size = std::max(bounds.XMax - bounds.XMin, bounds.YMax - bounds.YMin);
   if (size < 1e-8) {
     if (CheckOptions.SmallObject)
-      NewError(FErrors, ekSmallObject).SetCommandIndex(0);
+      NewError(FErrors, FMaxErrors, ekSmallObject).SetCommandIndex(0);
     FPointCount = 0;
     for (int32_t i = 0; i < Contour.Count(); ++i) {
       TComplexCommand command;
@@ -203,8 +223,7 @@ void TOracleCheckGraph::Check(const TContour& Contour, const TR7Style& Style) {
             error->ContourList().Add(part.get());
             part.release();
           }
-          FErrors.Add(error.get());
-          error.release();
+          NewError(FErrors, FMaxErrors, std::move(error));
           break;
         }
       }
@@ -215,7 +234,7 @@ void TOracleCheckGraph::Check(const TContour& Contour, const TR7Style& Style) {
     FreeListAndObjects(parts);
   }
 
-  TOracleWalk walk(Contour, FErrors, FNearDistance);
+  TOracleWalk walk(Contour, FErrors, FNearDistance, FMaxErrors);
   TGSegment segment;
   while (walk.Next(segment))
     AddEdge(segment);
@@ -241,7 +260,7 @@ void TOracleCheckGraph::AddEdge(const TGSegment& Segment) {
   ReverseConnectBrief(brief, reversed);
   if (FEdges.IndexOf(brief) >= 0 || FEdges.IndexOf(reversed) >= 0) {
     if (CheckOptions.EdgeIsUsedTwice)
-      NewError(FErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
+      NewError(FErrors, FMaxErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
     return;
   }
   FEdges.Add(brief);
@@ -292,7 +311,7 @@ void TOracleCheckGraph::FindSelfIntersections() {
       EdgeToSegment(brief, sj);
       TDPoint p;
       if (IntersectGSegments(si, sj, p) && !(isEnd(si, p) && isEnd(sj, p))) {
-        TGCheckingError& error = NewError(FErrors, ekSelfIntersect);
+        TGCheckingError& error = NewError(FErrors, FMaxErrors, ekSelfIntersect);
         error.SetSegments(0, si);
         error.SetSegments(1, sj);
       }

@@ -12,7 +12,7 @@
 class TOracleCheckGraph : public TObject {
 public:
   // Errors stays the caller's, with the errors appended to it.
-  TOracleCheckGraph(TList& Errors, double NearDistance);
+  TOracleCheckGraph(TList& Errors, double NearDistance, int32_t MaxErrors = MaxContourErrors);
 
   void Check(const TContour& Contour, const TR7Style& Style);
   int32_t PointCount() const { return FPointCount; }
@@ -21,6 +21,7 @@ public:
   const TGConnectBriefListStrict& Edges() const { return FEdges; }
 
 private:
+  void CheckContour(const TContour& Contour, const TR7Style& Style);
   int32_t VertexIndex(const TDPoint& P);
   void AddEdge(const TGSegment& Segment);
   bool VerticesApart() const;
@@ -32,5 +33,6 @@ private:
   TTDRectList FEdgeBounds;
   TList& FErrors;
   double FNearDistance;
+  int32_t FMaxErrors;
   int32_t FPointCount = 0;
 };
