@@ -114,14 +114,35 @@ ordered_json LinePositions(const std::vector<TCommandData>& commands) {
   return positions;
 }
 
-void PrintText(const std::vector<TReportNode>& nodes, int depth, std::ostream& out) {
+// Where a GeoJSON feature's id could not be an object's, which feature the object is.
+using TFeatureNames = std::map<std::string, std::string>;
+
+TFeatureNames FeatureNames(const TInput& input) {
+  TFeatureNames names;
+  if (!input.GeoJson)
+    return names;
+  const std::vector<TGeoJsonFeature>& features = input.GeoJson->Features;
+  for (size_t i = 0; i < features.size(); ++i)
+    if (!features[i].OwnId)
+      names[Cp1251ToUtf8(features[i].ObjectId)] =
+          "/features/" + std::to_string(i) +
+          (features[i].SourceId.empty() ? "" : ", id " + features[i].SourceId);
+  return names;
+}
+
+void PrintText(const std::vector<TReportNode>& nodes, int depth, const TFeatureNames& features,
+               std::ostream& out) {
   for (const TReportNode& node : nodes) {
     out << std::string(static_cast<size_t>(depth) * 2, ' ') << IconMarker(node.Icon) << ' '
         << node.Text;
-    if (node.Icon == 4 && !node.ObjectId.empty())
-      out << " (" << node.ObjectId << ")";
+    if (node.Icon == 4 && !node.ObjectId.empty()) {
+      out << " (" << node.ObjectId;
+      if (auto feature = features.find(node.ObjectId); feature != features.end())
+        out << " = " << feature->second;
+      out << ")";
+    }
     out << '\n';
-    PrintText(node.Children, depth + 1, out);
+    PrintText(node.Children, depth + 1, features, out);
   }
 }
 
@@ -380,8 +401,12 @@ int RunCheck(const TCheckOptions& options) {
   const int found = CountErrors(tree);
   if (options.Format == "json") {
     ordered_json errors = ordered_json::array();
+    const TFeatureNames features = FeatureNames(input);
     ForEachError(tree, "", [&](const TReportNode& node, const std::string& objectId) {
-      errors.push_back(ErrorJson(node, objectId));
+      ordered_json error = ErrorJson(node, objectId);
+      if (auto feature = features.find(objectId); feature != features.end())
+        error["feature"] = feature->second;
+      errors.push_back(std::move(error));
     });
     ordered_json out;
     out["project"] = options.Project;
@@ -397,7 +422,7 @@ int RunCheck(const TCheckOptions& options) {
                                 {"features", std::move(features)}};
     std::cout << layer.dump(1) << '\n';
   } else {
-    PrintText(tree, 0, std::cout);
+    PrintText(tree, 0, FeatureNames(input), std::cout);
   }
   // The checker refused the run (a distance that is no number): nothing was checked.
   if (!messages.empty() && tree.empty())
