@@ -25,7 +25,9 @@ std::vector<TCommandData> Ring(long i, long columns) {
   std::vector<TCommandData> ring;
   for (int k = 0; k < RingVertices; ++k) {
     const double a = 2 * std::numbers::pi * k / RingVertices;
-    const double x = cx + 4 * std::cos(a), y = cy + 4 * std::sin(a);
+    // Six decimals, as map coordinates usually come.
+    const double x = std::round((cx + 4 * std::cos(a)) * 1e6) / 1e6;
+    const double y = std::round((cy + 4 * std::sin(a)) * 1e6) / 1e6;
     ring.push_back(k == 0 ? TCommandData::MoveTo(x, y) : TCommandData::LineTo(x, y));
   }
   if (i % ErrorEvery == ErrorEvery - 1) {
@@ -51,9 +53,9 @@ void WriteGeoJson(const std::string& path, const TProjectData& project) {
     for (size_t k = 0; k <= ring.size() - 1; ++k) {
       // The close repeats the first position.
       const TCommandData& p = k + 1 == ring.size() ? ring[0] : ring[k];
-      std::snprintf(number, sizeof number, "%.17g", p.X);
+      std::snprintf(number, sizeof number, "%.15g", p.X);
       out << (k == 0 ? "[" : ", [") << number;
-      std::snprintf(number, sizeof number, "%.17g", p.Y);
+      std::snprintf(number, sizeof number, "%.15g", p.Y);
       out << ", " << number << "]";
     }
     out << "]]}}";

@@ -20,8 +20,8 @@ struct TGeoJsonSource {
     size_t LeadBegin, Begin, End;
   };
   std::vector<TSlice> Features;
-  // The shapes each feature's object had when read.
-  std::vector<std::vector<TShapeData>> Shapes;
+  // Prefix of the reader's messages.
+  std::string Prefix;
 };
 
 namespace {
@@ -239,6 +239,7 @@ private:
     }
     if (FPoints.empty())
       return;
+    commands.reserve(commands.size() + FPoints.size() + 1);
     if (ring && FPoints.size() > 1 && FPoints.back() == FPoints.front())
       FPoints.pop_back();
     commands.push_back(TCommandData::MoveTo(FPoints[0].first, FPoints[0].second));
@@ -348,6 +349,7 @@ TGeoJsonProject ReadCollection(std::string text, const std::string& layerName,
                                const std::string& prefix) {
   auto source = std::make_shared<TGeoJsonSource>();
   source->Text = std::move(text);
+  source->Prefix = prefix;
   TJsonReader R(source->Text, prefix);
   if (R.Peek() != TJsonType::Object)
     R.Refuse(NotACollection);
@@ -394,10 +396,8 @@ TGeoJsonProject ReadCollection(std::string text, const std::string& layerName,
   project.CurrentMap = GeoJsonMapId;
   project.CurrentLayer = GeoJsonLayerId;
   HandOutIds(read, result.Features);
-  source->Shapes.resize(read.size());
   bool any = false;
   for (size_t i = 0; i < read.size(); ++i) {
-    source->Shapes[i] = read[i].Shapes;
     TObjectData& object = project.AddObject(GeoJsonLayerId, result.Features[i].ObjectId);
     object.Shapes = std::move(read[i].Shapes);
     // The view shows every feature.
@@ -492,14 +492,23 @@ TGeoJsonProject ReadGeoJsonFile(const std::string& path) {
   return ParseGeoJson(ReadTextFile(path), std::filesystem::path(path).stem().string(), path);
 }
 
+// The shapes of feature Index as they were read, read again from the kept text.
+std::vector<TShapeData> ShapesAsRead(const TGeoJsonSource& source, size_t index) {
+  TJsonReader again(source.Text, source.Prefix, source.Features[index].Begin,
+                    "/features/" + std::to_string(index));
+  return ReadFeature(again, index).Shapes;
+}
+
 std::string GeoJsonOfProject(const TGeoJsonProject& loaded, const TProjectData& project) {
   const TGeoJsonSource& source = *loaded.Source;
   const std::string_view text = source.Text;
   std::vector<const TObjectData*> objects;
+  std::vector<bool> unchanged;
   bool same = true;
   for (size_t i = 0; i < source.Features.size(); ++i) {
     objects.push_back(project.FindObject(loaded.Features[i].ObjectId));
-    same = same && objects[i] != nullptr && objects[i]->Shapes == source.Shapes[i];
+    unchanged.push_back(objects[i] != nullptr && objects[i]->Shapes == ShapesAsRead(source, i));
+    same = same && unchanged[i];
   }
   if (same)
     return source.Text;
@@ -517,7 +526,7 @@ std::string GeoJsonOfProject(const TGeoJsonProject& loaded, const TProjectData& 
     out += text.substr(lead.LeadBegin, lead.Begin - lead.LeadBegin);
     first = false;
     const std::string_view feature = text.substr(slice.Begin, slice.End - slice.Begin);
-    if (objects[i]->Shapes == source.Shapes[i]) {
+    if (unchanged[i]) {
       out += feature;
       continue;
     }

@@ -211,48 +211,85 @@ TJsonNumber TJsonReader::ReadNumber() {
   const size_t start = FPos;
   size_t at = FPos;
   const size_t size = FText.size();
-  auto digits = [&]() {
+  // The digits are gathered on the way: up to 19 of them fit a 64-bit mantissa.
+  uint64_t mantissa = 0;
+  int32_t significant = 0; // digits gathered since the first that is not 0
+  bool dropped = false;    // digits beyond the 19th
+  int32_t scale = 0;       // the power of ten of the mantissa's last digit
+  auto digits = [&](bool fraction) {
     const size_t first = at;
-    while (at < size && static_cast<unsigned char>(FText[at] - '0') < 10)
-      ++at;
+    for (; at < size; ++at) {
+      const auto digit = static_cast<unsigned char>(FText[at] - '0');
+      if (digit >= 10)
+        break;
+      if (significant < 19) {
+        mantissa = mantissa * 10 + digit;
+        significant += mantissa != 0 ? 1 : 0;
+        scale -= fraction ? 1 : 0;
+      } else {
+        dropped = true;
+        scale += fraction ? 0 : 1;
+      }
+    }
     if (at == first)
       NumberError(at);
   };
-  if (FText[at] == '-')
+  const bool negative = FText[at] == '-';
+  if (negative)
     ++at;
   if (at < size && FText[at] == '0')
     ++at;
   else
-    digits();
+    digits(false);
   bool integer = true;
   if (at < size && FText[at] == '.') {
     ++at;
-    digits();
+    digits(true);
     integer = false;
   }
+  int64_t exponent = 0;
   if (at < size && (FText[at] == 'e' || FText[at] == 'E')) {
     ++at;
+    const bool negativeExponent = at < size && FText[at] == '-';
     if (at < size && (FText[at] == '+' || FText[at] == '-'))
       ++at;
-    digits();
+    const size_t first = at;
+    for (; at < size && static_cast<unsigned char>(FText[at] - '0') < 10; ++at)
+      exponent = std::min<int64_t>(exponent * 10 + (FText[at] - '0'), 100000);
+    if (at == first)
+      NumberError(at);
+    exponent = negativeExponent ? -exponent : exponent;
     integer = false;
   }
   FPos = at;
 
   TJsonNumber number;
-  const char* first = FText.data() + start;
-  const char* last = FText.data() + at;
-  const auto [end, error] = std::from_chars(first, last, number.Value);
-  if (error == std::errc::result_out_of_range || end != last) {
-    // Too large is refused; too small reads as the nearest double (0 or a denormal).
-    const std::string token(first, last);
-    number.Value = std::strtod(token.c_str(), nullptr);
-    if (std::isinf(number.Value))
-      SyntaxError(at - 1, "number overflow parsing '" + token + "'");
+  // Exact operands and one rounding: a mantissa of at most 53 bits times or over a power of ten
+  // that a double holds exactly is the correctly rounded value.
+  static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const int64_t power = scale + exponent;
+  if (!dropped && mantissa <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
+    const double m = static_cast<double>(mantissa);
+    number.Value = power >= 0 ? m * Powers[power] : m / Powers[-power];
+    if (negative)
+      number.Value = -number.Value;
+  } else {
+    const char* first = FText.data() + start;
+    const char* last = FText.data() + at;
+    const auto [end, error] = std::from_chars(first, last, number.Value);
+    if (error == std::errc::result_out_of_range || end != last) {
+      // Too large is refused; too small reads as the nearest double (0 or a denormal).
+      const std::string token(first, last);
+      number.Value = std::strtod(token.c_str(), nullptr);
+      if (std::isinf(number.Value))
+        SyntaxError(at - 1, "number overflow parsing '" + token + "'");
+    }
   }
-  if (integer) {
-    const auto [intEnd, intError] = std::from_chars(first, last, number.Integer);
-    number.IsInteger = intError == std::errc() && intEnd == last;
+  if (integer && !dropped && mantissa <= uint64_t{INT64_MAX}) {
+    number.IsInteger = true;
+    number.Integer = negative ? -static_cast<int64_t>(mantissa) : static_cast<int64_t>(mantissa);
   }
   return number;
 }

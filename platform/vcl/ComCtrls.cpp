@@ -4,6 +4,7 @@
 #include "platform/winapi/Input.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 // --- TTreeNode ---
@@ -161,6 +162,7 @@ TTreeNode* TTreeNodes::Item(int32_t index) const {
 
 TTreeNode* TTreeNodes::NewNode(const AnsiString& text, TObject* data) {
   TTreeNode* node = FOwner->CreateNode();
+  FNodes.insert(node);
   node->FText = text;
   node->FData = data;
   return node;
@@ -274,6 +276,7 @@ void TTreeNodes::DeleteSubtree(TTreeNode* root, bool events) {
     if (FOwner->FSelected == node)
       FOwner->FSelected = nullptr;
     Unlink(node);
+    FNodes.erase(node);
     delete node;
     if (last)
       break;
@@ -475,10 +478,74 @@ void TCustomTreeView::Dispatch(TMessage& message) {
   case CN_NOTIFY:
     CNNotify(message);
     return;
+  case TVM_GETCOUNT:
+    message.Result = FTreeNodes->Count();
+    return;
+  case TVM_GETNEXTITEM:
+    message.Result = reinterpret_cast<LPARAM>(
+        ItemOf(NextNode(message.WParam, NodeOf(reinterpret_cast<HTREEITEM>(message.LParam)))));
+    return;
+  case TVM_SELECTITEM:
+    if (message.WParam == TVGN_CARET)
+      SetSelected(NodeOf(reinterpret_cast<HTREEITEM>(message.LParam)));
+    message.Result = TRUE;
+    return;
+  case TVM_GETITEMA:
+    message.Result = GetItem(*reinterpret_cast<TVITEMA*>(message.LParam));
+    return;
   default:
     break;
   }
   TWinControl::Dispatch(message);
+}
+
+// Items are the nodes themselves; an item that is not one of this tree's nodes is none.
+TTreeNode* TCustomTreeView::NodeOf(HTREEITEM item) const {
+  auto* node = reinterpret_cast<TTreeNode*>(item);
+  return FTreeNodes->Holds(node) ? node : nullptr;
+}
+
+HTREEITEM TCustomTreeView::ItemOf(TTreeNode* node) {
+  return reinterpret_cast<HTREEITEM>(node);
+}
+
+TTreeNode* TCustomTreeView::NextNode(WPARAM relation, TTreeNode* from) const {
+  switch (relation) {
+  case TVGN_ROOT:
+    return FTreeNodes->GetFirstNode();
+  case TVGN_CARET:
+    return FSelected;
+  case TVGN_NEXT:
+    return from != nullptr ? from->GetNextSibling() : nullptr;
+  case TVGN_PREVIOUS:
+    return from != nullptr ? from->GetPrevSibling() : nullptr;
+  case TVGN_PARENT:
+    return from != nullptr ? from->Parent() : nullptr;
+  case TVGN_CHILD:
+    return from != nullptr ? from->GetFirstChild() : nullptr;
+  default:
+    return nullptr;
+  }
+}
+
+BOOL TCustomTreeView::GetItem(TVITEMA& item) const {
+  const TTreeNode* node = NodeOf(item.hItem);
+  if (node == nullptr)
+    return FALSE;
+  if ((item.mask & TVIF_TEXT) != 0 && item.pszText != nullptr && item.cchTextMax > 0) {
+    const size_t length = std::min(node->Text().size(), static_cast<size_t>(item.cchTextMax - 1));
+    std::memcpy(item.pszText, node->Text().data(), length);
+    item.pszText[length] = 0;
+  }
+  if ((item.mask & TVIF_IMAGE) != 0)
+    item.iImage = node->ImageIndex();
+  if ((item.mask & TVIF_SELECTEDIMAGE) != 0)
+    item.iSelectedImage = node->SelectedIndex();
+  if ((item.mask & TVIF_CHILDREN) != 0)
+    item.cChildren = node->HasChildren() ? 1 : 0;
+  if ((item.mask & TVIF_PARAM) != 0)
+    item.lParam = reinterpret_cast<LPARAM>(node->Data());
+  return TRUE;
 }
 
 void TCustomTreeView::CNNotify(TMessage& message) {

@@ -3,9 +3,11 @@
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/winapi/CommCtrl.h"
 
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 
 class TTreeNodes;
 class TCustomTreeView;
@@ -146,6 +148,8 @@ public:
   void BeginUpdate();
   void EndUpdate();
   bool Updating() const { return FUpdateCount > 0; }
+  // Whether Node is one of these nodes (any pointer may be asked).
+  bool Holds(const TTreeNode* node) const { return node != nullptr && FNodes.contains(node); }
 
 private:
   friend class TCustomTreeView;
@@ -163,6 +167,7 @@ private:
   int32_t FUpdateCount = 0;
   mutable int32_t FCacheIndex = -1;
   mutable TTreeNode* FCacheNode = nullptr;
+  std::unordered_set<const TTreeNode*> FNodes;
 };
 
 // Where a point lies in a tree view: a set of these flags.
@@ -258,6 +263,12 @@ protected:
   virtual void CNNotify(TMessage& message);
 
 private:
+  // The tree-view messages of a program that reads the tree from outside.
+  TTreeNode* NodeOf(HTREEITEM item) const;
+  static HTREEITEM ItemOf(TTreeNode* node);
+  TTreeNode* NextNode(WPARAM relation, TTreeNode* from) const;
+  BOOL GetItem(TVITEMA& item) const;
+
   struct TRowLayout {
     int32_t Top;
     int32_t StateLeft, IconLeft, TextLeft, TextRight;

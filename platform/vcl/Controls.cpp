@@ -63,10 +63,39 @@ void TControl::SetParent(TWinControl* value) {
 }
 
 void TControl::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
+  if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
+    return;
   FLeft = left;
   FTop = top;
   FWidth = width;
   FHeight = height;
+  if (FParent != nullptr && FAlign != alNone)
+    FParent->AlignControls();
+  Resized();
+}
+
+void TControl::SetAlign(TAlign value) {
+  if (value == FAlign)
+    return;
+  FAlign = value;
+  if (FParent != nullptr)
+    FParent->AlignControls();
+}
+
+void TControl::Invalidate() {
+  if (auto* windowed = dynamic_cast<TWinControl*>(this); windowed && windowed->HandleAllocated()) {
+    ::InvalidateRect(windowed->Handle(), nullptr, TRUE);
+  } else if (FParent != nullptr && FParent->HandleAllocated()) {
+    const RECT bounds = BoundsRect();
+    ::InvalidateRect(FParent->Handle(), &bounds, TRUE);
+  }
+}
+
+void TControl::Repaint() {
+  Invalidate();
+  ++FPaintCount;
+  if (auto* windowed = dynamic_cast<TWinControl*>(this); windowed && windowed->HandleAllocated())
+    ValidateRect(windowed->Handle());
 }
 
 POINT TControl::ClientOrigin() const {
@@ -100,6 +129,8 @@ void TControl::SetVisible(bool value) {
   if (value == FVisible)
     return;
   FVisible = value;
+  if (FParent != nullptr && FAlign != alNone)
+    FParent->AlignControls();
   VisibleChanged();
 }
 
@@ -247,6 +278,44 @@ void TWinControl::InsertControl(TControl* control) {
     if (HandleAllocated())
       windowed->HandleNeeded();
   }
+  if (control->Align() != alNone)
+    AlignControls();
+}
+
+void TWinControl::AlignControls() {
+  if (FAligning)
+    return;
+  FAligning = true;
+  RECT rest = ClientRect();
+  for (TAlign side : {alTop, alBottom, alLeft, alRight, alClient})
+    for (TControl* control : FControls) {
+      if (control->Align() != side || !control->Visible())
+        continue;
+      const int32_t width = rest.right - rest.left;
+      const int32_t height = rest.bottom - rest.top;
+      switch (side) {
+      case alTop:
+        control->SetBounds(rest.left, rest.top, width, control->Height());
+        rest.top += control->Height();
+        break;
+      case alBottom:
+        control->SetBounds(rest.left, rest.bottom - control->Height(), width, control->Height());
+        rest.bottom -= control->Height();
+        break;
+      case alLeft:
+        control->SetBounds(rest.left, rest.top, control->Width(), height);
+        rest.left += control->Width();
+        break;
+      case alRight:
+        control->SetBounds(rest.right - control->Width(), rest.top, control->Width(), height);
+        rest.right -= control->Width();
+        break;
+      default:
+        control->SetBounds(rest.left, rest.top, std::max(width, 0), std::max(height, 0));
+        break;
+      }
+    }
+  FAligning = false;
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -363,6 +432,10 @@ void TWinControl::Dispatch(TMessage& message) {
     message.Result = 1;
     return;
   case WM_KEYDOWN: {
+    // The shortcuts of the control's context menu come before the control's own keys.
+    if (PopupMenu() != nullptr && message.WParam < 0x100 &&
+        PopupMenu()->IsShortCut(static_cast<TShortCut>(message.WParam)))
+      return;
     WPARAM key = message.WParam;
     KeyDown(key, 0);
     // Keys a dialog takes (Esc, Enter) go to the form when the control left them.

@@ -180,7 +180,9 @@ public:
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor value) { FCursor = value; }
   TAlign Align() const { return FAlign; }
-  void SetAlign(TAlign value) { FAlign = value; }
+  // An aligned control takes its side (or the rest) of the parent's client area: the parent
+  // lays its aligned children out again whenever one of them or its own size changes.
+  void SetAlign(TAlign value);
   TAnchors Anchors() const { return FAnchors; }
   void SetAnchors(TAnchors value) { FAnchors = value; }
   TMargins& Margins() { return FMargins; }
@@ -192,6 +194,12 @@ public:
 
   // Runs OnClick.
   virtual void Click();
+
+  // Marks the control for painting again. Nothing is drawn: Repaint paints at once, which
+  // here only counts the paintings, so tests can see that a control was brought up to date.
+  void Invalidate();
+  void Repaint();
+  int32_t PaintCount() const { return FPaintCount; }
 
   // Messages: WndProc is the window procedure of the control, Dispatch the place where a
   // control handles the messages it knows; what nobody handles leaves Result 0.
@@ -223,6 +231,8 @@ protected:
   // Changes that a windowed control passes on to its window.
   virtual void TextChanged() {}
   virtual void VisibleChanged() {}
+  // The size or place has changed.
+  virtual void Resized() {}
 
 private:
   TWinControl* FParent = nullptr;
@@ -245,6 +255,7 @@ private:
   TDragObject* FDragObject = nullptr;
   bool FOwnDragObject = false;
   bool FLeftPressed = false;
+  int32_t FPaintCount = 0;
 };
 
 // The parameters a windowed control is created with.
@@ -306,6 +317,10 @@ protected:
   virtual void KeyUp(WPARAM& key, TShiftState shift);
   virtual void KeyPress(char& key);
   void TextChanged() override;
+  void Resized() override { AlignControls(); }
+  // Lays the aligned children out: top, bottom, left and right ones in the order of the
+  // children, each taking its side of what is left, then the client-aligned ones the rest.
+  void AlignControls();
 
 private:
   static LRESULT MainWndProc(void* data, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -317,6 +332,7 @@ private:
   std::vector<TControl*> FControls;
   std::vector<TWinControl*> FTabList;
   bool FTabStop = false;
+  bool FAligning = false;
 };
 
 // A control without a window, drawn on its parent's (labels, speed buttons).

@@ -27,6 +27,17 @@ void TMenuItem::Click() {
     OnClick(this);
 }
 
+TMenuItem* TMenuItem::FindShortCut(TShortCut shortCut) {
+  if (!FEnabled)
+    return nullptr;
+  if (FShortCut != 0 && FShortCut == shortCut)
+    return this;
+  for (TMenuItem* item : FItems)
+    if (TMenuItem* found = item->FindShortCut(shortCut))
+      return found;
+  return nullptr;
+}
+
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
 
 TPopupMenu::~TPopupMenu() {
@@ -38,4 +49,12 @@ void TPopupMenu::Popup(int32_t x, int32_t y) {
   ++FPopupCount;
   if (OnPopup)
     OnPopup(this);
+}
+
+bool TPopupMenu::IsShortCut(TShortCut shortCut) {
+  TMenuItem* item = FItems->FindShortCut(shortCut);
+  if (item == nullptr)
+    return false;
+  item->Click();
+  return true;
 }

@@ -6,7 +6,11 @@
 
 #include <vector>
 
+// A key code, with scShift, scCtrl and scAlt for the keys held with it.
 using TShortCut = uint16_t;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
 
 class TMenuItem : public TComponent {
 public:
@@ -30,6 +34,8 @@ public:
 
   // Runs OnClick when enabled.
   void Click();
+  // The enabled item of this one's subtree (itself included) with that shortcut, or nil.
+  TMenuItem* FindShortCut(TShortCut shortCut);
 
   TNotifyEvent OnClick;
 
@@ -57,6 +63,8 @@ public:
   // the person (the user agent) does by the item's Click.
   void Popup(int32_t x, int32_t y);
   int32_t PopupCount() const { return FPopupCount; }
+  // Clicks the enabled item with that shortcut; False when there is none.
+  bool IsShortCut(TShortCut shortCut);
   POINT PopupPoint() const { return FPopupPoint; }
 
   TNotifyEvent OnPopup;

@@ -1,26 +1,19 @@
 #include "platform/winapi/Bitmaps.h"
 
+#include "platform/winapi/HandleTable.h"
 #include "platform/winapi/Resources.h"
 
 #include <cstring>
-#include <map>
 
 namespace {
 
-struct TBitmapTable {
-  std::map<HBITMAP, TBitmapData> Bitmaps;
-  HBITMAP LastHandle = 0;
-};
-
-TBitmapTable& Table() {
-  static TBitmapTable table;
+THandleTable<TBitmapData>& Table() {
+  static THandleTable<TBitmapData> table;
   return table;
 }
 
 TBitmapData* Find(HBITMAP bitmap) {
-  auto& bitmaps = Table().Bitmaps;
-  auto it = bitmaps.find(bitmap);
-  return it == bitmaps.end() ? nullptr : &it->second;
+  return Table().Find(bitmap);
 }
 
 bool HasPalette(uint16_t bitCount) {
@@ -100,10 +93,7 @@ HBITMAP CreateBitmapFromData(const TBitmapData& data) {
     for (COLORREF& pixel : copy.Pixels)
       pixel = NearestColour(copy, pixel);
   }
-  auto& table = Table();
-  const HBITMAP handle = ++table.LastHandle;
-  table.Bitmaps[handle] = std::move(copy);
-  return handle;
+  return Table().Add(std::move(copy));
 }
 
 BOOL GetBitmapData(HBITMAP bitmap, TBitmapData* data) {
@@ -130,7 +120,7 @@ COLORREF GetBitmapPixel(HBITMAP bitmap, int x, int y) {
 }
 
 BOOL DeleteObject(HBITMAP bitmap) {
-  return Table().Bitmaps.erase(bitmap) != 0 ? TRUE : FALSE;
+  return Table().Erase(bitmap) ? TRUE : FALSE;
 }
 
 bool ReadPackedDib(const uint8_t* bytes, size_t size, TBitmapData& data) {

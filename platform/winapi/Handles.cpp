@@ -1,10 +1,10 @@
 #include "platform/winapi/Handles.h"
 
+#include "platform/winapi/HandleTable.h"
 #include "platform/winapi/Messages.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
@@ -21,21 +21,13 @@ struct TWindow {
   bool UpdateErase = false;
 };
 
-// Handles count up from 1 and are never reused, so a stale handle stays dead.
-struct TWindowTable {
-  std::map<HWND, TWindow> Windows;
-  HWND LastHandle = 0;
-};
-
-TWindowTable& Table() {
-  static TWindowTable table;
+THandleTable<TWindow>& Table() {
+  static THandleTable<TWindow> table;
   return table;
 }
 
 TWindow* Find(HWND wnd) {
-  auto& windows = Table().Windows;
-  auto it = windows.find(wnd);
-  return it == windows.end() ? nullptr : &it->second;
+  return Table().Find(wnd);
 }
 
 int CopyText(const std::string& text, char* buffer, int maxCount) {
@@ -57,20 +49,17 @@ HWND CreateWindowEx(const char* className, const char* windowName, DWORD style, 
                     HWND owner) {
   if ((owner != 0 && Find(owner) == nullptr) || (parent != 0 && Find(parent) == nullptr))
     return 0;
-  auto& table = Table();
-  const HWND wnd = ++table.LastHandle;
   TWindow window;
   window.Text = windowName ? windowName : "";
   window.Owner = owner;
   window.ClassName = className ? className : "";
   window.Style = style;
   window.Parent = parent;
-  table.Windows[wnd] = window;
-  return wnd;
+  return Table().Add(std::move(window));
 }
 
 BOOL DestroyWindow(HWND wnd) {
-  return Table().Windows.erase(wnd) != 0 ? TRUE : FALSE;
+  return Table().Erase(wnd) ? TRUE : FALSE;
 }
 
 BOOL IsWindow(HWND wnd) {
@@ -124,8 +113,7 @@ LONG GetWindowLong(HWND wnd, int index) {
 }
 
 HWND FindWindowEx(HWND parent, HWND childAfter, const char* className, const char* windowName) {
-  // Handles grow with creation, so the map's order is the creation order.
-  auto& windows = Table().Windows;
+  const auto& windows = Table().Items();
   for (auto it = windows.upper_bound(childAfter); it != windows.end(); ++it) {
     const TWindow& w = it->second;
     if (w.Parent == parent && (className == nullptr || w.ClassName == className) &&

@@ -1,9 +1,9 @@
 #include "platform/winapi/Input.h"
 
+#include "platform/winapi/HandleTable.h"
 #include "platform/winapi/Resources.h"
 
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace {
@@ -15,15 +15,14 @@ struct TCursor {
   bool System = false;
 };
 
-// System cursors get the handles 1 to kSystemCursorCount in the order of kSystemCursors; module
+// System cursors get the handles 1 to 7 in the order of kSystemCursors; module
 // cursors count on from there and are never reused.
 constexpr const char* kSystemCursors[] = {IDC_ARROW,   IDC_IBEAM, IDC_WAIT, IDC_CROSS,
                                           IDC_SIZEALL, IDC_NO,    IDC_HAND};
 
 struct TInputState {
   POINT CursorPos;
-  std::map<HCURSOR, TCursor> Cursors;
-  HCURSOR LastHandle = 0;
+  THandleTable<TCursor> Cursors;
   HCURSOR Shown = 0;
 };
 
@@ -45,7 +44,7 @@ TInputState& State() {
   static TInputState state = [] {
     TInputState s;
     for (size_t i = 0; i < std::size(kSystemCursors); ++i)
-      s.Cursors[++s.LastHandle] = SystemCursor();
+      s.Cursors.Add(SystemCursor());
     s.Shown = 1;
     return s;
   }();
@@ -112,17 +111,14 @@ HCURSOR LoadCursor(HMODULE module, const char* name) {
       !ReadCursorResource(static_cast<const uint8_t*>(LoadResource(module, resource)),
                           SizeofResource(module, resource), cursor))
     return 0;
-  const HCURSOR handle = ++state.LastHandle;
-  state.Cursors[handle] = std::move(cursor);
-  return handle;
+  return state.Cursors.Add(std::move(cursor));
 }
 
 BOOL DestroyCursor(HCURSOR cursor) {
-  auto& cursors = State().Cursors;
-  auto it = cursors.find(cursor);
-  if (it == cursors.end() || it->second.System)
+  const TCursor* found = State().Cursors.Find(cursor);
+  if (found == nullptr || found->System)
     return FALSE;
-  cursors.erase(it);
+  State().Cursors.Erase(cursor);
   return TRUE;
 }
 
@@ -138,15 +134,14 @@ HCURSOR GetCursor() {
 }
 
 BOOL GetIconInfo(HCURSOR cursor, ICONINFO* info) {
-  auto& cursors = State().Cursors;
-  auto it = cursors.find(cursor);
-  if (it == cursors.end() || info == nullptr)
+  const TCursor* found = State().Cursors.Find(cursor);
+  if (found == nullptr || info == nullptr)
     return FALSE;
   info->fIcon = FALSE;
-  info->xHotspot = static_cast<DWORD>(it->second.HotSpot.x);
-  info->yHotspot = static_cast<DWORD>(it->second.HotSpot.y);
-  info->hbmColor = CreateBitmapFromData(it->second.Picture);
-  info->hbmMask = CreateBitmapFromData(it->second.Mask);
+  info->xHotspot = static_cast<DWORD>(found->HotSpot.x);
+  info->yHotspot = static_cast<DWORD>(found->HotSpot.y);
+  info->hbmColor = CreateBitmapFromData(found->Picture);
+  info->hbmMask = CreateBitmapFromData(found->Mask);
   return TRUE;
 }
 

@@ -1,12 +1,16 @@
 #include "checks/OrbiskEnum.h"
 
 #include "addon/R7AddonImp.h"
+#include "host/GeoJson.h"
+#include "host/ProjectFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/RaisedMessage.h"
 #include "tests/walk/HostAddon.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,18 @@ protected:
     TOrbiskEnum walk(AddOn, ids, Tree, objectNode, nearDistance);
     walk.Execute();
     return Children(objectNode);
+  }
+
+  // The kinds of the error nodes that the object gets.
+  std::vector<int> KindsOf(const AnsiString& id) {
+    Check(id);
+    TTreeNode* node = Tree->Items()->GetFirstNode();
+    while (node->GetNextSibling() != nullptr)
+      node = node->GetNextSibling();
+    std::vector<int> kinds;
+    for (TTreeNode* child = node->GetFirstChild(); child; child = child->GetNextSibling())
+      kinds.push_back(static_cast<TGCheckingError*>(child->Data())->Kind());
+    return kinds;
   }
 
   static std::vector<TNode> Children(TTreeNode* node) {
@@ -198,6 +214,43 @@ TEST_F(OrbiskEnumTest, AFailureEndsTheObjectKeepingEarlierShapesErrors) {
   EXPECT_EQ(MessageOf<EHResultError>([&] { Check("O"); }),
             Cp1251("Сбой ГИС. [IR7ShapeList.GetContour]"));
   ExpectNodes(Children(Tree->Items()->GetFirstNode()), {TooFew});
+}
+
+// The sample project shows every kind at least once; each object gets the kinds named here.
+TEST_F(OrbiskEnumTest, TheSampleProjectHasEveryKind) {
+  const std::string path =
+      (std::filesystem::path(__FILE__).parent_path() / "../../samples/all-kinds.json").string();
+  Host.LoadProject(ReadProjectFile(path));
+  const std::vector<std::pair<const char*, std::vector<int>>> expected = {
+      {"pond", {}},    {"well", {}},        {"path", {}},      {"ghost", {1}},   {"hollow", {2}},
+      {"void", {3}},   {"caption", {4}},    {"wedge", {5}},    {"star", {6}},    {"speck", {7}},
+      {"dot", {8, 5}}, {"lead", {15, 9}},   {"stutter", {10}}, {"bowtie", {11}}, {"crossing", {11}},
+      {"comb", {12}},  {"twice", {15, 13}}, {"spur", {14}},    {"mixed", {15}},
+  };
+  std::set<int> seen;
+  for (const auto& [id, kinds] : expected) {
+    SCOPED_TRACE(id);
+    const std::vector<int> found = KindsOf(id);
+    EXPECT_EQ(found, kinds);
+    seen.insert(found.begin(), found.end());
+  }
+  EXPECT_EQ(seen.size(), 15u);
+}
+
+// The GeoJSON sample: a few sound features and a few broken ones, checked as their objects.
+TEST_F(OrbiskEnumTest, TheGeoJsonSampleHasItsBrokenFeatures) {
+  const std::string path =
+      (std::filesystem::path(__FILE__).parent_path() / "../../samples/parcels.geojson").string();
+  Host.LoadProject(ReadGeoJsonFile(path).Project);
+  const std::vector<std::pair<const char*, std::vector<int>>> expected = {
+      {"p1", {}}, {"p2", {}},   {"p3", {11}}, {"p4", {10}}, {"p5", {14, 5}},
+      {"r1", {}}, {"r2", {14}}, {"r3", {12}}, {"w1", {}},   {"x1", {1}},
+  };
+  for (const auto& [id, kinds] : expected) {
+    SCOPED_TRACE(id);
+    const std::vector<int> found = KindsOf(id);
+    EXPECT_EQ(found, kinds);
+  }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -233,6 +234,51 @@ TEST(JsonReader, SkippingChecksWhatItPassesOver) {
   TJsonReader deepReader(deep, "");
   deepReader.SkipValue();
   deepReader.Finish();
+}
+
+// Numbers read exactly as the C library reads them, bit for bit, on either path: short
+// mantissas with small powers of ten, and long or far ones.
+TEST(JsonReader, NumbersAreTheNearestDouble) {
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = random() % 4 == 0 ? "-" : "";
+    const int whole = static_cast<int>(random() % 20);
+    text += whole == 0 ? "0" : std::to_string(1 + random() % 9);
+    for (int k = 1; k < whole; ++k)
+      text += static_cast<char>('0' + random() % 10);
+    if (random() % 2 == 0) {
+      text += '.';
+      for (int k = 0, n = 1 + static_cast<int>(random() % 20); k < n; ++k)
+        text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 3 == 0)
+      text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    SCOPED_TRACE(text);
+    TJsonReader r(text, "");
+    const TJsonNumber n = r.ReadNumber();
+    const double expected = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&n.Value, &expected, sizeof expected), 0) << n.Value;
+  }
+  const struct {
+    const char* Text;
+    bool IsInteger;
+    int64_t Integer;
+  } integers[] = {{"0", true, 0},
+                  {"-0", true, 0},
+                  {"2147483648", true, 2147483648},
+                  {"-17", true, -17},
+                  {"1.0", false, 0},
+                  {"1e2", false, 0},
+                  {"9223372036854775807", true, INT64_MAX},
+                  {"92233720368547758070", false, 0}};
+  for (const auto& c : integers) {
+    TJsonReader r(c.Text, "");
+    const TJsonNumber n = r.ReadNumber();
+    EXPECT_EQ(n.IsInteger, c.IsInteger) << c.Text;
+    if (c.IsInteger) {
+      EXPECT_EQ(n.Integer, c.Integer) << c.Text;
+    }
+  }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/vcl/FormsScope.h"
@@ -286,6 +287,95 @@ TEST(Forms, RadioButtonsOfOneParentExcludeEachOtherAndAGroupKeepsItsChoice) {
   EXPECT_EQ(group->ItemIndex(), 1);
   EXPECT_EQ(groupClicks, 1);
   EXPECT_FALSE(group->Buttons(0)->Checked());
+}
+
+TEST(Forms, SpeedButtonsTakeTheMouseOfTheirParentsWindowAndShowTheirHints) {
+  TFormsScope scope;
+  TTestDialog form(Application);
+  auto* bar = new TPanel(&form);
+  bar->SetParent(&form);
+  bar->SetBounds(0, 0, 200, 24);
+  auto* button = new TSpeedButton(&form);
+  button->SetParent(bar);
+  button->SetBounds(25, 1, 23, 22);
+  button->SetHint("Locate|Moves the map to the error");
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  form.Show();
+  auto press = [&](int x, int y) {
+    PostMessage(bar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessage(bar->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    Application->ProcessMessages();
+  };
+  press(30, 5);
+  press(100, 5); // beside the button
+  EXPECT_EQ(clicks, 1);
+  button->SetEnabled(false);
+  press(30, 5);
+  EXPECT_EQ(clicks, 1);
+  button->SetEnabled(true);
+
+  PostMessage(bar->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(30, 5));
+  Application->ProcessMessages();
+  Application->ActivateHint(bar->ClientToScreen(POINT{30, 5}));
+  ASSERT_TRUE(Application->ShownHint());
+  EXPECT_EQ(Application->ShownHint()->HintStr, "Locate");
+  EXPECT_EQ(Application->ShownHint()->HintControl, button);
+}
+
+TEST(Forms, AQuestionAskedInsideAModalLoopGoesToTheAgent) {
+  TFormsScope scope;
+  TScriptedAgent agent;
+  SetUserAgent(&agent);
+  TTestDialog dialog(Application);
+  bool stopped = false;
+  dialog.Cancel->SetModalResult(mrNone);
+  dialog.Cancel->OnClick = [&](TObject*) {
+    stopped = Application->MessageBox("Stop?", "Warning", MB_YESNO | MB_DEFBUTTON2) == IDYES;
+  };
+  dialog.OnCloseQuery = [&](TObject*, bool& canClose) { canClose = stopped; };
+  agent.Answers = {IDNO, IDYES};
+  for (int i = 0; i < 2; ++i)
+    agent.Steps.push_back([](HWND window) { PostMessage(window, WM_KEYDOWN, VK_ESCAPE, 0); });
+  agent.Steps.push_back([](HWND window) { PostMessage(window, WM_CLOSE, 0, 0); });
+  EXPECT_EQ(dialog.ShowModal(), mrCancel);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(agent.Asked.size(), 2u);
+  EXPECT_EQ(agent.Waited.size(), 3u);
+}
+
+TEST(Forms, AlignedControlsShareTheClientAreaAndFollowItsSize) {
+  TFormsScope scope;
+  TForm form(Application);
+  form.SetClientWidth(293);
+  form.SetClientHeight(376);
+  auto* client = new TPanel(&form);
+  client->SetAlign(alClient);
+  client->SetParent(&form);
+  auto* bar = new TPanel(&form);
+  bar->SetHeight(24);
+  bar->SetAlign(alTop);
+  bar->SetParent(&form);
+  EXPECT_EQ(bar->BoundsRect(), (RECT{0, 0, 293, 24}));
+  EXPECT_EQ(client->BoundsRect(), (RECT{0, 24, 293, 376}));
+  form.SetClientHeight(400);
+  EXPECT_EQ(client->BoundsRect(), (RECT{0, 24, 293, 400}));
+  bar->Hide();
+  EXPECT_EQ(client->BoundsRect(), (RECT{0, 0, 293, 400}));
+  bar->Show();
+  bar->SetHeight(30);
+  EXPECT_EQ(client->Top(), 30);
+}
+
+TEST(Forms, ARepaintPaintsAtOnce) {
+  TFormsScope scope;
+  TTestDialog form(Application);
+  const HWND edit = form.Edit->Handle();
+  form.Edit->Invalidate();
+  EXPECT_TRUE(GetUpdateRect(edit, nullptr, nullptr));
+  form.Edit->Repaint();
+  EXPECT_FALSE(GetUpdateRect(edit, nullptr, nullptr));
+  EXPECT_EQ(form.Edit->PaintCount(), 1);
 }
 
 TEST(Forms, TheScreenKeepsCursorsByIndex) {

@@ -1,4 +1,5 @@
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Menus.h"
 #include "tests/RaisedMessage.h"
 #include "tests/vcl/FormsScope.h"
 
@@ -210,6 +211,26 @@ TEST_F(TreeView, TheTreeRepaintsOnceAtTheOutermostEndOfAnUpdate) {
   EXPECT_TRUE(erase);
 }
 
+TEST_F(TreeView, AShortcutOfTheContextMenuRunsItsItem) {
+  TPopupMenu menu(nullptr);
+  auto* item = new TMenuItem(nullptr);
+  item->SetShortCut(VK_RETURN);
+  item->SetDefault(true);
+  menu.Items()->Add(item);
+  int clicks = 0;
+  item->OnClick = [&](TObject*) { ++clicks; };
+  Tree.SetPopupMenu(&menu);
+  WPARAM seen = 0;
+  Tree.OnKeyDown = [&](TObject*, WPARAM& key, TShiftState) { seen = key; };
+  Tree.Perform(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(seen, 0u); // taken by the menu
+  item->SetEnabled(false);
+  Tree.Perform(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(seen, VK_RETURN);
+}
+
 TEST_F(TreeView, DestroyingTheTreeDeletesEveryNodeThroughOnDeletion) {
   std::vector<std::string> deleted;
   {
@@ -218,6 +239,61 @@ TEST_F(TreeView, DestroyingTheTreeDeletesEveryNodeThroughOnDeletion) {
     tree.Items()->AddChild(tree.Items()->AddChild(nullptr, "a"), "a1");
   }
   EXPECT_EQ(deleted, (std::vector<std::string>{"a1", "a"}));
+}
+
+// A program outside the framework reads the tree through its window, as it would read the
+// platform's control: walking the items, their texts, pictures and data, and selecting one.
+TEST_F(TreeView, TheTreeIsReadAndDrivenThroughItsWindow) {
+  TObject data;
+  TTreeNode* a = Add(nullptr, "a");
+  TTreeNode* a1 = Tree.Items()->AddChildObject(a, "a1 with a longer text", &data);
+  a1->SetImageIndex(3);
+  a1->SetSelectedIndex(4);
+  TTreeNode* b = Add(nullptr, "b");
+  const HWND wnd = Tree.Handle();
+  auto next = [wnd](WPARAM relation, HTREEITEM from) {
+    return reinterpret_cast<HTREEITEM>(
+        SendMessage(wnd, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)));
+  };
+  EXPECT_EQ(SendMessage(wnd, TVM_GETCOUNT, 0, 0), 3);
+  const HTREEITEM root = next(TVGN_ROOT, nullptr);
+  const HTREEITEM child = next(TVGN_CHILD, root);
+  EXPECT_EQ(next(TVGN_PARENT, child), root);
+  EXPECT_EQ(next(TVGN_NEXT, child), nullptr);
+  const HTREEITEM second = next(TVGN_NEXT, root);
+  EXPECT_EQ(next(TVGN_PREVIOUS, second), root);
+  EXPECT_EQ(next(TVGN_CHILD, second), nullptr);
+
+  char text[8];
+  TVITEMA item;
+  item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_CHILDREN;
+  item.hItem = child;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  ASSERT_EQ(SendMessage(wnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)), TRUE);
+  EXPECT_STREQ(text, "a1 with"); // cut to the buffer, ended by a zero
+  EXPECT_EQ(item.iImage, 3);
+  EXPECT_EQ(item.iSelectedImage, 4);
+  EXPECT_EQ(item.lParam, reinterpret_cast<LPARAM>(&data));
+  EXPECT_EQ(item.cChildren, 0);
+  item.hItem = root;
+  SendMessage(wnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.cChildren, 1);
+
+  // Selecting through the window is selecting: the tree tells of the change.
+  Log.clear();
+  EXPECT_EQ(SendMessage(wnd, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(second)), TRUE);
+  EXPECT_EQ(Tree.Selected(), b);
+  EXPECT_EQ(next(TVGN_CARET, nullptr), second);
+  EXPECT_EQ(Log, std::vector<std::string>{"change b"});
+
+  // An item the tree does not hold (one deleted, or any other pointer) is none.
+  a1->Delete();
+  item.hItem = child;
+  EXPECT_EQ(SendMessage(wnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)), FALSE);
+  EXPECT_EQ(next(TVGN_PARENT, child), nullptr);
+  item.hItem = reinterpret_cast<HTREEITEM>(&data);
+  EXPECT_EQ(SendMessage(wnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)), FALSE);
 }
 
 } // namespace
