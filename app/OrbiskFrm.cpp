@@ -471,7 +471,8 @@ void TOrbiskForm::RunCheck() {
   FAddOn->MapView().GetSelection(selection);
   std::unique_ptr<TOrbiskParamForm> params(
       new TOrbiskParamForm(Application, selection.Count() > 0));
-  if (params->ShowModal() != mrOk || !HostReady())
+  // A close or a Disconnect while the dialog was up ends the run before it starts.
+  if (params->ShowModal() != mrOk || FCloseRequested || !HostReady())
     return;
 
   FixUp->SetEnabled(false);

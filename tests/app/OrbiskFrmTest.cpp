@@ -516,6 +516,24 @@ TEST_F(OrbiskFrmTest, ASecondStartDuringARunIsRefused) {
   EXPECT_EQ(Tree(), (Lines{"Объект 1", "  Одинаковые точки", "Объект 2", "  Одинаковые точки"}));
 }
 
+TEST_F(OrbiskFrmTest, OptionsChangedDuringARunApplyToTheLaterObjects) {
+  Add("L1", "a", Repeat);
+  Add("L1", "b", Repeat);
+  Add("L1", "c", Repeat);
+  When("Объект 2/3", [this] {
+    Agent.Steps.push_back([](HWND window) {
+      auto* dialog = dynamic_cast<TOrbiskOpionsForm*>(FindControl(window));
+      ASSERT_NE(dialog, nullptr);
+      dialog->SamePointsCheckBox->SetChecked(false);
+      dialog->OkButton->Click();
+      PostMessage(window, WM_NULL, 0, 0);
+    });
+    OrbiskForm->SetOptions->Click();
+  });
+  Run({ssLayer, 1});
+  EXPECT_EQ(Tree(), (Lines{"Объект 1", "  Одинаковые точки"}));
+}
+
 TEST_F(OrbiskFrmTest, ClosingDuringARunStopsItAndClosesTheWindowAfterwards) {
   Add("L1", "a", Repeat);
   Add("L1", "b", Repeat);
