@@ -471,7 +471,8 @@ void TOrbiskForm::RunCheck() {
   FAddOn->MapView().GetSelection(selection);
   std::unique_ptr<TOrbiskParamForm> params(
       new TOrbiskParamForm(Application, selection.Count() > 0));
-  if (params->ShowModal() != mrOk || !HostReady())
+  // A close or a Disconnect while the dialog was up ends the run before it starts.
+  if (params->ShowModal() != mrOk || FCloseRequested || !HostReady())
     return;
 
   FixUp->SetEnabled(false);
@@ -802,13 +803,18 @@ void TOrbiskForm::FixUpClick(TObject*) {
 void TOrbiskForm::FixNode(TTreeNode* Node) {
   if (Node == nullptr)
     return;
-  auto* error = dynamic_cast<TGCheckingError*>(Node->Data());
-  TIdClass* object = FindObjectId(Node);
-  if (error == nullptr || object == nullptr)
-    return;
-  // Copied before the first host call: the host's notifications may delete the node.
-  const TFixTarget target = FixTargetOf(object->Id().Text(), *error);
-  FixError(FAddOn->MapObjects(), target);
+  if (auto* error = dynamic_cast<TGCheckingError*>(Node->Data()))
+    FixErrorOfObject(FindObjectId(Node), *error);
+}
+
+void TOrbiskForm::FixErrorOfObject(const TIdClass* IdObject, const TGCheckingError& Error) {
+  if (IdObject != nullptr)
+    FixErrorById(IdObject->Id().Text(), Error);
+}
+
+void TOrbiskForm::FixErrorById(const AnsiString& Id, const TGCheckingError& Error) {
+  // Copied before the first host call: the host's notifications may delete the error's node.
+  FixError(FAddOn->MapObjects(), FixTargetOf(Id, Error));
 }
 
 void TOrbiskForm::FixError(const TR7MapObjects& MapObjects, const TFixTarget& Target) {

@@ -98,6 +98,9 @@ public:
   void LocateNodeObject(TTreeNode* Node);
   void FixUpClick(TObject* Sender);
   void FixNode(TTreeNode* Node);
+  // Nothing without an object.
+  void FixErrorOfObject(const TIdClass* IdObject, const TGCheckingError& Error);
+  void FixErrorById(const AnsiString& Id, const TGCheckingError& Error);
   // Fixes only what still describes the object's shapes: a command is deleted only while it
   // still repeats the previous point (kind 10) or still is the second of two closes (kind 13).
   void FixError(const TR7MapObjects& MapObjects, const TFixTarget& Target);

@@ -268,6 +268,10 @@ TEST_F(OrbiskFrmTest, LocateMovesTheViewForEachKind) {
       {C::MoveTo(0, 0), C::LineTo(10, 10), C::LineTo(10, 0), C::LineTo(0, 10),
        C::Close()});                                               // kind 11
   AddBare("L1", "e", {{"area", {}}, {"area", Square(20, 20, 4)}}); // kind 2
+  Add("L1", "f",
+      {C::MoveTo(0, 0), C::LineTo(10, 0), C::LineTo(10, 0.02), C::LineTo(0, 10),
+       C::Close()}); // kind 12 from (10, 0) to (10, 0.02)
+  Add("L1", "g", {C::MoveTo(0, 0), C::LineTo(8, 0), C::LineTo(0, 0), C::LineTo(8, 0)}); // 14
   Run({ssLayer, 1});
   struct TCase {
     const char* Node;
@@ -281,6 +285,10 @@ TEST_F(OrbiskFrmTest, LocateMovesTheViewForEachKind) {
       {"Самопересечение", 0, {-5, -5, 15, 15}},
       {"Объект содержит пустые формы", 0, {18, 18, 26, 26}},
       {"Объект 5", 0, {18, 18, 26, 26}},
+      {"Точки расположены слишком близко", 0, {10, -0.01, 10, 0.03}},
+      // The menu item on a point node shows the object's bounds.
+      {"Точка 1", 0, {-5, -5, 15, 15}},
+      {"Ребро обходится дважды", 0, {-4, 0, 12, 0}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Node);
@@ -297,6 +305,18 @@ TEST_F(OrbiskFrmTest, LocateMovesTheViewForEachKind) {
               (std::vector<double>{c.View.X1, c.View.Y1, c.View.X2, c.View.Y2}));
   }
   EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(OrbiskFrmTest, CancelInTheParameterDialogKeepsTheTree) {
+  Add("L1", "a", Repeat);
+  Run({ssLayer, 1});
+  const Lines before = Tree();
+  ASSERT_FALSE(before.empty());
+  Host.Calls().ClearCalls();
+  Click(OrbiskForm->StartChecking); // nobody answers: the dialog ends as cancelled
+  EXPECT_EQ(Tree(), before);
+  EXPECT_EQ(Host.Calls().CallTexts(),
+            (std::vector<AnsiString>{"IR7MapView.GetSelection()", "IR7IDsList.GetCount()"}));
 }
 
 TEST_F(OrbiskFrmTest, ShowRectAndCenterOnPoint) {
@@ -494,6 +514,24 @@ TEST_F(OrbiskFrmTest, ASecondStartDuringARunIsRefused) {
   Run({ssLayer, 1});
   EXPECT_EQ(dialogs, 0) << "no second parameter dialog";
   EXPECT_EQ(Tree(), (Lines{"Объект 1", "  Одинаковые точки", "Объект 2", "  Одинаковые точки"}));
+}
+
+TEST_F(OrbiskFrmTest, OptionsChangedDuringARunApplyToTheLaterObjects) {
+  Add("L1", "a", Repeat);
+  Add("L1", "b", Repeat);
+  Add("L1", "c", Repeat);
+  When("Объект 2/3", [this] {
+    Agent.Steps.push_back([](HWND window) {
+      auto* dialog = dynamic_cast<TOrbiskOpionsForm*>(FindControl(window));
+      ASSERT_NE(dialog, nullptr);
+      dialog->SamePointsCheckBox->SetChecked(false);
+      dialog->OkButton->Click();
+      PostMessage(window, WM_NULL, 0, 0);
+    });
+    OrbiskForm->SetOptions->Click();
+  });
+  Run({ssLayer, 1});
+  EXPECT_EQ(Tree(), (Lines{"Объект 1", "  Одинаковые точки"}));
 }
 
 TEST_F(OrbiskFrmTest, ClosingDuringARunStopsItAndClosesTheWindowAfterwards) {
