@@ -212,4 +212,21 @@ TEST(OrbiskHost, TheErrorsAsALayerAndTheViewAsAPicture) {
   EXPECT_EQ(groups, 15u);
 }
 
+// A host may end its process with the window open and the module loaded: the module's shut-down
+// then runs last and must find the system's windows still there (the sanitizer build would
+// report a use after free, and the status would not be 0).
+TEST(OrbiskHost, AProcessMayEndWithTheWindowOpen) {
+  FILE* pipe =
+      popen((std::string(LEAVE_WINDOW_OPEN_PROGRAM) + " " + ORBISK_MODULE + " 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    out.append(buffer, n);
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
+}
+
 } // namespace
