@@ -371,6 +371,8 @@ int RunCheck(const TCheckOptions& options) {
 
   TInput input = ReadAnyProject(options.Project);
   THost host(input.Project);
+  // The call log is for tests; a long run would only fill memory with it.
+  host.Calls().SetLogging(false);
   std::vector<TReportNode> tree;
   std::vector<std::string> messages;
   bool fixed = false;
