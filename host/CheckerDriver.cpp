@@ -18,6 +18,8 @@ constexpr int ObjectIcon = 4;
 // Where the window's tool-bar buttons stand on the tool bar (left, top), each 23 × 22.
 constexpr int StartCheckingLeft = 1;
 constexpr int SetOptionsLeft = 106;
+constexpr int LocateLeft = 25;
+constexpr int FixUpLeft = 54;
 constexpr int AllFixUpLeft = 77;
 constexpr int AllFixUpTop = 2;
 constexpr int ToolButtonTop = 1;
@@ -252,4 +254,51 @@ bool TCheckerDriver::FixAll(int kind) {
   ServeQueue();
   PressToolButton(AllFixUpLeft, AllFixUpTop);
   return true;
+}
+
+void TCheckerDriver::CollectItems(HTREEITEM first, std::vector<HTREEITEM>& items) {
+  for (HTREEITEM item = first; item != nullptr;
+       item = reinterpret_cast<HTREEITEM>(
+           SendMessage(FTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+    items.push_back(item);
+    CollectItems(reinterpret_cast<HTREEITEM>(
+                     SendMessage(FTree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
+                 items);
+  }
+}
+
+std::vector<HTREEITEM> TCheckerDriver::Items() {
+  std::vector<HTREEITEM> items;
+  CollectItems(reinterpret_cast<HTREEITEM>(SendMessage(FTree, TVM_GETNEXTITEM, TVGN_ROOT, 0)),
+               items);
+  return items;
+}
+
+void TCheckerDriver::Select(HTREEITEM item) {
+  SendMessage(FTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+  ServeQueue();
+}
+
+void TCheckerDriver::PressLocate() {
+  PressToolButton(LocateLeft, ToolButtonTop);
+}
+
+void TCheckerDriver::PressFix() {
+  PressToolButton(FixUpLeft, AllFixUpTop);
+}
+
+void TCheckerDriver::PressFixAll() {
+  PressToolButton(AllFixUpLeft, AllFixUpTop);
+}
+
+void TCheckerDriver::RequestStop() {
+  const HWND progress = FindWindowEx(0, 0, nullptr, Text1251("Процесс проверки объектов").c_str());
+  const HWND fixing = FindWindowEx(0, 0, nullptr, Text1251("Исправление ошибок").c_str());
+  const HWND dialog = progress != 0 ? progress : fixing;
+  if (dialog == 0)
+    return;
+  if (const HWND stop = FindDescendant(dialog, nullptr, Text1251("Стоп").c_str())) {
+    FAgent.Answer = IDYES;
+    Click(stop);
+  }
 }

@@ -71,6 +71,19 @@ public:
   // window's fix-all button; false when the tree has no error of the kind.
   bool FixAll(int kind);
 
+  // The tree's items in tree order (a node, then its children), as a person counts them.
+  std::vector<HTREEITEM> Items();
+  // Selects the item (nil: none), as a click on it does.
+  void Select(HTREEITEM item);
+  // The buttons of the tool bar, for the node selected.
+  void PressLocate();
+  void PressFix();
+  void PressFixAll();
+
+  // Asks the running operation to stop, as a person presses "Стоп" and confirms it; safe to
+  // call from a signal handler's flag at any host call.
+  void RequestStop();
+
   TPersonAgent& Agent() { return FAgent; }
   HWND Window() const { return FWindow; }
 
@@ -80,6 +93,7 @@ private:
   TReportNode ReadNode(HTREEITEM item, bool details);
   std::string ItemText(HTREEITEM item, int& icon);
   HTREEITEM FindError(HTREEITEM first, int kind);
+  void CollectItems(HTREEITEM first, std::vector<HTREEITEM>& items);
 
   THost& FHost;
   TPersonAgent FAgent;

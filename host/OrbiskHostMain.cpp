@@ -21,8 +21,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <iomanip>
 #include <iostream>
 #include <numbers>
 #include <optional>
@@ -319,6 +322,24 @@ bool ParseKinds(const std::string& list, bool on, std::map<int, bool>& switches,
   return true;
 }
 
+// Ctrl-C presses "Стоп" and confirms it: the run unwinds and the tree built so far is reported.
+volatile std::sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int) {
+  Interrupted = 1;
+}
+
+// The host sees every call of the module, so a run in progress notices the interrupt at its
+// next call and is stopped through its progress dialog.
+void StopOnInterrupt(THost& host, TCheckerDriver& driver) {
+  host.Calls().OnCall = [&driver](std::string_view) {
+    if (Interrupted == 1) {
+      Interrupted = 2;
+      driver.RequestStop();
+    }
+  };
+}
+
 struct TCheckOptions {
   std::string Project;
   std::string Module = ORBISK_MODULE;
@@ -378,6 +399,7 @@ int RunCheck(const TCheckOptions& options) {
   bool fixed = false;
   {
     TCheckerDriver driver(host, options.Module);
+    StopOnInterrupt(host, driver);
     if (!switches.empty())
       driver.SetSwitches(switches);
     driver.Check(request);
@@ -430,6 +452,129 @@ int RunCheck(const TCheckOptions& options) {
   if (!messages.empty() && tree.empty())
     return ExitFailure;
   return found > 0 ? ExitFound : ExitClean;
+}
+
+// The checker window worked by typed commands, for a person at a terminal.
+void ShellHelp(std::ostream& out) {
+  out << "commands:\n"
+         "  start [selected|layer|map|all] [visible|all] [DISTANCE]  run a check\n"
+         "  tree                  the result tree, numbered\n"
+         "  select N              select node N (0: none) and show what it draws\n"
+         "  locate | fix | fixall the tool-bar buttons, for the node selected\n"
+         "  options KIND=on|off ...  the switches of the options dialog\n"
+         "  svg FILE              a picture of the view as it is now\n"
+         "  save FILE             write the project in the form it was read\n"
+         "  help | quit\n";
+}
+
+int RunShell(const std::string& projectPath, const std::string& module) {
+  TInput input = ReadAnyProject(projectPath);
+  THost host(input.Project);
+  host.Calls().SetLogging(false);
+  TCheckerDriver driver(host, module);
+  StopOnInterrupt(host, driver);
+  const TFeatureNames features = FeatureNames(input);
+  std::cout << "orbisk-host shell: " << projectPath << " (help for the commands)\n";
+  std::string line;
+  while (std::cout << "> " << std::flush, std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    const size_t told = driver.Agent().Messages.size();
+    try {
+      if (command.empty()) {
+        continue;
+      } else if (command == "quit" || command == "exit") {
+        break;
+      } else if (command == "help") {
+        ShellHelp(std::cout);
+      } else if (command == "start") {
+        TCheckRequest request;
+        const std::vector<std::string> scopes = {"selected", "layer", "map", "all"};
+        std::string word;
+        while (words >> word) {
+          const auto scope = std::find(scopes.begin(), scopes.end(), word);
+          if (scope != scopes.end())
+            request.Scope = static_cast<int>(scope - scopes.begin());
+          else if (word == "visible")
+            request.VisibleAreaOnly = true;
+          else
+            request.Distance = word;
+        }
+        driver.Check(request);
+        std::cout << CountErrors(driver.Tree(false)) << " errors and warnings\n";
+      } else if (command == "tree") {
+        const std::vector<HTREEITEM> items = driver.Items();
+        const std::vector<TReportNode> tree = driver.Tree(false);
+        int number = 0;
+        std::function<void(const std::vector<TReportNode>&, int)> print =
+            [&](const std::vector<TReportNode>& nodes, int depth) {
+              for (const TReportNode& node : nodes) {
+                std::cout << std::setw(5) << ++number << ' '
+                          << std::string(static_cast<size_t>(depth) * 2, ' ')
+                          << IconMarker(node.Icon) << ' ' << node.Text << '\n';
+                print(node.Children, depth + 1);
+              }
+            };
+        print(tree, 0);
+      } else if (command == "select") {
+        size_t number = 0;
+        words >> number;
+        const std::vector<HTREEITEM> items = driver.Items();
+        if (number > items.size())
+          throw Exception("no node " + std::to_string(number));
+        driver.Select(number == 0 ? nullptr : items[number - 1]);
+        std::cout << "selected on the map: ";
+        for (const AnsiString& id : host.Project().Selection)
+          std::cout << Cp1251ToUtf8(id) << ' ';
+        std::cout << "\nmarkers: " << host.Drawings().size() << '\n';
+        for (const THostDrawing& drawing : host.Drawings())
+          std::cout << "  " << CommandsJson(drawing.Commands).dump() << '\n';
+      } else if (command == "locate") {
+        driver.PressLocate();
+        const TR7Rect& r = host.Project().VisibleRect;
+        std::cout << "view: " << r.X1 << ' ' << r.Y1 << ' ' << r.X2 << ' ' << r.Y2 << '\n';
+      } else if (command == "fix" || command == "fixall") {
+        command == "fix" ? driver.PressFix() : driver.PressFixAll();
+        std::cout << CountErrors(driver.Tree(false)) << " errors and warnings left\n";
+      } else if (command == "options") {
+        std::map<int, bool> switches;
+        std::string word;
+        while (words >> word) {
+          const size_t equals = word.find('=');
+          const TCheckerKind* kind = KindOfName(word.substr(0, equals));
+          if (kind == nullptr || equals == std::string::npos)
+            throw Exception("not a switch: " + word + " (KIND=on or KIND=off)");
+          switches[kind->Kind] = word.substr(equals + 1) != "off";
+        }
+        driver.SetSwitches(switches);
+      } else if (command == "svg" || command == "save") {
+        std::string file;
+        words >> file;
+        if (file.empty())
+          throw Exception(command + " needs a file");
+        if (command == "svg")
+          WriteTextFile(file, MapViewSvg(host.Project(), host.Drawings()));
+        else if (input.GeoJson)
+          WriteGeoJsonFile(file, *input.GeoJson, host.Project());
+        else
+          WriteProjectFile(file, host.Project());
+        std::cout << "written: " << file << '\n';
+      } else {
+        std::cout << "unknown command " << command << " (help for the commands)\n";
+      }
+    } catch (const Exception& e) {
+      std::cout << "error: " << Cp1251ToUtf8(e.Message) << '\n';
+    }
+    const std::vector<std::string>& messages = driver.Agent().Messages;
+    for (size_t i = told; i < messages.size(); ++i)
+      std::cout << "the checker says: " << messages[i] << '\n';
+    if (Interrupted != 0)
+      std::cout << "stopped\n";
+    Interrupted = 0;
+  }
+  (void)features;
+  return ExitClean;
 }
 
 struct TRegisterOptions {
@@ -496,6 +641,13 @@ int main(int argc, char** argv) {
   checkCommand->add_flag("--all-markers", check.AllMarkers,
                          "Draw the markers of every error on the picture");
 
+  std::string shellProject;
+  std::string shellModule = ORBISK_MODULE;
+  CLI::App* shellCommand = app.add_subcommand("shell", "Work the checker window by typed commands");
+  shellCommand->add_option("project", shellProject, "A project file or a GeoJSON collection")
+      ->required();
+  shellCommand->add_option("--module", shellModule, "The checker module")->capture_default_str();
+
   TRegisterOptions reg;
   CLI::App* registerCommand =
       app.add_subcommand("register", "Register the module's classes and add-ons");
@@ -512,9 +664,12 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? ExitClean : ExitFailure;
   }
+  std::signal(SIGINT, OnInterrupt);
   try {
     if (checkCommand->parsed())
       return RunCheck(check);
+    if (shellCommand->parsed())
+      return RunShell(shellProject, shellModule);
     return RunRegister(reg);
   } catch (const Exception& e) {
     std::cerr << "orbisk-host: " << Cp1251ToUtf8(e.Message) << '\n';

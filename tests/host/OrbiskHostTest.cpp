@@ -229,4 +229,31 @@ TEST(OrbiskHost, AProcessMayEndWithTheWindowOpen) {
   EXPECT_EQ(out.find("AddressSanitizer"), std::string::npos) << out;
 }
 
+// The window worked by typed commands: a run, the tree, a selection with its markers, a fix
+// and a run with a switch off.
+TEST(OrbiskHost, TheShellWorksTheWindowByTypedCommands) {
+  const std::string script = testing::TempDir() + "/shell-commands.txt";
+  std::ofstream(script) << "start\ntree\nselect 24\nselect 2\nfix\noptions SelfIntersect=off\n"
+                           "start all\nselect 999\nbogus\nquit\n";
+  const TRunResult run = RunHost("shell " + Sample("all-kinds.json") + " < " + script);
+  EXPECT_EQ(run.Status, 0);
+  const char* const expected[] = {
+      "19 errors and warnings",
+      "   24   [E] Одинаковые точки",
+      // The repeated point of "stutter", drawn as a circle around (30, 40).
+      "selected on the map: stutter",
+      "markers: 1",
+      "18 errors and warnings left",
+      "16 errors and warnings",
+      "error: no node 999",
+      "unknown command bogus",
+  };
+  size_t at = 0;
+  for (const char* line : expected) {
+    const size_t found = run.Out.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << "\n" << run.Out;
+    at = found == std::string::npos ? at : found;
+  }
+}
+
 } // namespace
