@@ -120,6 +120,17 @@ TEST(OrbiskHost, BadInputEndsWithStatusTwoAndSaysWhy) {
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Out.find(c.Message), std::string::npos) << run.Out;
   }
+  // A GeoJSON layer that cannot be loaded names the feature.
+  const std::string curve = testing::TempDir() + "/curve.geojson";
+  std::ofstream(curve) << R"({"type": "FeatureCollection", "features": [)"
+                       << R"({"type": "Feature", "id": "c9", "properties": {},)"
+                       << R"( "geometry": {"type": "Curve", "coordinates": []}}]})";
+  const TRunResult refused = RunHost("check " + curve, true);
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_NE(refused.Out.find("/features/0/geometry/type: unknown geometry type \"Curve\" "
+                             "(feature 0, id \"c9\")"),
+            std::string::npos)
+      << refused.Out;
   // A file that is no project names the place.
   const std::string bad = testing::TempDir() + "/bad-project.json";
   std::ofstream(bad) << "{\"maps\": [}";
