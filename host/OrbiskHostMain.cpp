@@ -15,11 +15,16 @@
 #include "host/MapSvg.h"
 #include "host/ProjectFile.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/winapi/Handles.h"
+#include "platform/winapi/Messages.h"
 #include "platform/winapi/RegistryStore.h"
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -329,10 +334,51 @@ void OnInterrupt(int) {
   Interrupted = 1;
 }
 
-// The host sees every call of the module, so a run in progress notices the interrupt at its
-// next call and is stopped through its progress dialog.
-void StopOnInterrupt(THost& host, TCheckerDriver& driver) {
-  host.Calls().OnCall = [&driver](std::string_view) {
+// While a run is long, its progress dialog's bars are shown on standard error when that is a
+// terminal, a few times a second.
+class TProgressMirror {
+public:
+  TProgressMirror() : FOn(isatty(2) != 0) {}
+  ~TProgressMirror() {
+    if (FShown)
+      std::cerr << '\n';
+  }
+
+  void Update() {
+    if (!FOn)
+      return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FLast < std::chrono::milliseconds(250))
+      return;
+    FLast = now;
+    HWND dialog = FindWindowEx(0, 0, nullptr, Cp1251("Процесс проверки объектов").c_str());
+    if (dialog == 0)
+      dialog = FindWindowEx(0, 0, nullptr, Cp1251("Исправление ошибок").c_str());
+    if (dialog == 0)
+      return;
+    std::string line;
+    for (HWND bar = FindWindowEx(dialog, 0, "TProgressBar", nullptr); bar != 0;
+         bar = FindWindowEx(dialog, bar, "TProgressBar", nullptr)) {
+      if ((GetWindowLong(bar, GWL_STYLE) & WS_VISIBLE) == 0)
+        continue;
+      line += (line.empty() ? "" : "  ") + std::to_string(SendMessage(bar, PBM_GETPOS, 0, 0)) +
+              "/" + std::to_string(SendMessage(bar, PBM_GETRANGE, FALSE, 0));
+    }
+    std::cerr << "\r" << line << "   " << std::flush;
+    FShown = true;
+  }
+
+private:
+  bool FOn;
+  bool FShown = false;
+  std::chrono::steady_clock::time_point FLast{};
+};
+
+// The host sees every call of the module: a run in progress shows its progress and notices the
+// interrupt at its next call, and is stopped through its progress dialog.
+void WatchRun(THost& host, TCheckerDriver& driver, TProgressMirror& mirror) {
+  host.Calls().OnCall = [&driver, &mirror](std::string_view) {
+    mirror.Update();
     if (Interrupted == 1) {
       Interrupted = 2;
       driver.RequestStop();
@@ -399,7 +445,8 @@ int RunCheck(const TCheckOptions& options) {
   bool fixed = false;
   {
     TCheckerDriver driver(host, options.Module);
-    StopOnInterrupt(host, driver);
+    TProgressMirror mirror;
+    WatchRun(host, driver, mirror);
     if (!switches.empty())
       driver.SetSwitches(switches);
     driver.Check(request);
@@ -472,7 +519,8 @@ int RunShell(const std::string& projectPath, const std::string& module) {
   THost host(input.Project);
   host.Calls().SetLogging(false);
   TCheckerDriver driver(host, module);
-  StopOnInterrupt(host, driver);
+  TProgressMirror mirror;
+  WatchRun(host, driver, mirror);
   const TFeatureNames features = FeatureNames(input);
   std::cout << "orbisk-host shell: " << projectPath << " (help for the commands)\n";
   std::string line;
