@@ -19,6 +19,8 @@ void TCheckingEditor::AddContour(IR7Contour* Contour) {
 }
 
 void TCheckingEditor::Draw() {
+  if (FAddOn == nullptr)
+    return;
   const TR7MapView& view = FAddOn->MapView();
   TR7DrawPen pen{};
   pen.Kind = 0;
@@ -62,6 +64,11 @@ void TCheckingEditor::Clear() {
     TR7Contour marker = std::move(FMarkers.back());
     FMarkers.pop_back();
   }
+}
+
+void TCheckingEditor::Detach() {
+  FAddOn = nullptr;
+  FMarkers.clear();
 }
 
 int32_t TCheckingEditor::GetOptions() {

@@ -34,6 +34,9 @@ public:
   void Draw();
   // Draw, then lets go of the markers from the last to the first. A failing Draw keeps them.
   void Clear();
+  // Forgets the markers without drawing and lets go of the add-on: for an editor that outlives
+  // its host's connection. Drawing does nothing afterwards.
+  void Detach();
 
   int32_t MarkerCount() const { return static_cast<int32_t>(FMarkers.size()); }
 

@@ -5,6 +5,8 @@
 #include <charconv>
 
 HRESULT THostCalls::Enter(std::string_view method, AnsiString args) {
+  if (OnCall)
+    OnCall(method);
   if (FLogging)
     FCalls.push_back({AnsiString(method), std::move(args), false});
   if (FFailures.empty())

@@ -9,6 +9,7 @@
 #include "platform/rtl/System.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ public:
   void ClearCalls() { FCalls.clear(); }
   // With logging off nothing is logged; planned failures still count their calls.
   void SetLogging(bool logging) { FLogging = logging; }
+
+  // Runs at every call that reaches the host, before anything else: a test acting between the
+  // module's host calls.
+  std::function<void(std::string_view method)> OnCall;
 
   void SetError(const AnsiString& source, const AnsiString& message);
   const AnsiString& ErrorSource() const { return FErrorSource; }

@@ -564,6 +564,19 @@ TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 150, 16);
 }
 
+void TProgressBar::Dispatch(TMessage& message) {
+  switch (message.Msg) {
+  case PBM_GETRANGE:
+    message.Result = message.WParam != 0 ? FMin : FMax;
+    return;
+  case PBM_GETPOS:
+    message.Result = FPosition;
+    return;
+  default:
+    TWinControl::Dispatch(message);
+  }
+}
+
 void TProgressBar::SetMin(int32_t value) {
   FMin = value;
   FMax = std::max(FMax, FMin);

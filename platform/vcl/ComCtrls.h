@@ -299,6 +299,11 @@ class TProgressBar : public TWinControl {
 public:
   explicit TProgressBar(TComponent* AOwner);
 
+protected:
+  // PBM_GETRANGE and PBM_GETPOS answer the range and the position.
+  void Dispatch(TMessage& message) override;
+
+public:
   int32_t Min() const { return FMin; }
   int32_t Max() const { return FMax; }
   int32_t Position() const { return FPosition; }

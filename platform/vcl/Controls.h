@@ -267,9 +267,6 @@ struct TCreateParams {
   HWND WndParent = 0;
 };
 
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
-constexpr DWORD WS_POPUP = 0x80000000;
 
 // A control with a window of its own. The window is made when it is first needed (for a child,
 // inside its parent's) and goes with the control.

@@ -7,6 +7,9 @@ void TButtonControl::Dispatch(TMessage& message) {
   case BM_CLICK:
     Click();
     return;
+  case BM_GETCHECK:
+    message.Result = CheckState();
+    return;
   case WM_LBUTTONUP: {
     TWinControl::Dispatch(message);
     const POINT point{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
@@ -42,6 +45,10 @@ void TButton::Click() {
 TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
   SetBounds(0, 0, 97, 17);
   SetTabStop(true);
+}
+
+LRESULT TCheckBox::CheckState() const {
+  return FState == cbChecked ? BST_CHECKED : FState == cbGrayed ? BST_INDETERMINATE : BST_UNCHECKED;
 }
 
 void TCheckBox::SetState(TCheckBoxState value) {
@@ -83,6 +90,10 @@ void TRadioButton::SetChecked(bool value) {
       if (auto* other = dynamic_cast<TRadioButton*>(Parent()->Controls(i)); other && other != this)
         other->SetChecked(false);
   TButtonControl::Click();
+}
+
+LRESULT TRadioButton::CheckState() const {
+  return FChecked ? BST_CHECKED : BST_UNCHECKED;
 }
 
 void TRadioButton::Click() {

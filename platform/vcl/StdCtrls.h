@@ -8,6 +8,9 @@ class TButtonControl : public TWinControl {
 public:
   using TWinControl::TWinControl;
 
+  // What BM_GETCHECK answers: a push button is never checked.
+  virtual LRESULT CheckState() const { return BST_UNCHECKED; }
+
 protected:
   void Dispatch(TMessage& message) override;
 };
@@ -46,6 +49,7 @@ public:
   TCheckBoxState State() const { return FState; }
   void SetState(TCheckBoxState value);
   bool AllowGrayed() const { return FAllowGrayed; }
+  LRESULT CheckState() const override;
   void SetAllowGrayed(bool value) { FAllowGrayed = value; }
 
   // Toggles (through grayed when allowed); a disabled box does nothing.
@@ -63,6 +67,7 @@ public:
   bool Checked() const { return FChecked; }
   // Checking unchecks the other radio buttons of the same parent and runs OnClick.
   void SetChecked(bool value);
+  LRESULT CheckState() const override;
 
   // Checks the button; a disabled button does nothing.
   void Click() override;

@@ -7,9 +7,10 @@
 
 namespace {
 
+// Never destroyed, like the window table: modules free their bitmaps at their own shut-down.
 THandleTable<TBitmapData>& Table() {
-  static THandleTable<TBitmapData> table;
-  return table;
+  static auto* table = new THandleTable<TBitmapData>;
+  return *table;
 }
 
 TBitmapData* Find(HBITMAP bitmap) {

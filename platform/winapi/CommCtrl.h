@@ -47,3 +47,7 @@ struct TVITEMA {
   int cChildren = 0;
   LPARAM lParam = 0;
 };
+
+// A progress bar's range and position, as a program outside the framework reads them.
+constexpr UINT PBM_GETRANGE = 0x0400 + 7; // wParam TRUE: the minimum, FALSE: the maximum
+constexpr UINT PBM_GETPOS = 0x0400 + 8;

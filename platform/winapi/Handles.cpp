@@ -21,9 +21,11 @@ struct TWindow {
   bool UpdateErase = false;
 };
 
+// Made once and never destroyed, as the system's own tables are: a module's shut-down at the
+// end of the process may still destroy its windows after every static of this library is gone.
 THandleTable<TWindow>& Table() {
-  static THandleTable<TWindow> table;
-  return table;
+  static auto* table = new THandleTable<TWindow>;
+  return *table;
 }
 
 TWindow* Find(HWND wnd) {

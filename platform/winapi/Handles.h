@@ -30,6 +30,11 @@ HWND CreateWindowEx(const char* className, const char* windowName, DWORD style, 
 HWND GetParent(HWND wnd);
 // Copies like GetWindowText; an empty name for a window made by CreateWindow.
 int GetClassName(HWND wnd, char* buffer, int maxCount);
+// Window styles.
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_POPUP = 0x80000000;
+
 constexpr int GWL_STYLE = -16;
 // GWL_STYLE: the style given at creation. Other indexes answer 0.
 LONG GetWindowLong(HWND wnd, int index);

@@ -40,15 +40,16 @@ TCursor SystemCursor() {
   return cursor;
 }
 
+// Never destroyed, like the window table: modules destroy their cursors at their own shut-down.
 TInputState& State() {
-  static TInputState state = [] {
-    TInputState s;
+  static TInputState* state = [] {
+    auto* s = new TInputState;
     for (size_t i = 0; i < std::size(kSystemCursors); ++i)
-      s.Cursors.Add(SystemCursor());
-    s.Shown = 1;
+      s->Cursors.Add(SystemCursor());
+    s->Shown = 1;
     return s;
   }();
-  return state;
+  return *state;
 }
 
 uint32_t ReadU32(const uint8_t* p) {

@@ -35,7 +35,12 @@ constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_USER = 0x0400;
+constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_CLICK = 0x00F5;
+// What BM_GETCHECK answers.
+constexpr LRESULT BST_UNCHECKED = 0;
+constexpr LRESULT BST_CHECKED = 1;
+constexpr LRESULT BST_INDETERMINATE = 2;
 
 // Mouse messages: the keys held in wParam, the client point in lParam (x low, y high word).
 constexpr WPARAM MK_LBUTTON = 0x0001;

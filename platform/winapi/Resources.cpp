@@ -10,9 +10,10 @@ struct TModuleResources {
   int Count;
 };
 
+// Never destroyed, like the window table: a module takes its resources out at its shut-down.
 std::map<HMODULE, TModuleResources>& Modules() {
-  static std::map<HMODULE, TModuleResources> modules;
-  return modules;
+  static auto* modules = new std::map<HMODULE, TModuleResources>;
+  return *modules;
 }
 
 bool SameName(const char* a, const char* b) {

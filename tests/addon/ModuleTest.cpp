@@ -26,17 +26,18 @@ TEST(Module, LoadsWithItsFiveExportsAndNothingElse) {
                            "HostErrorInfo", "DllParentWindow"})
     EXPECT_EQ(dlsym(module, name), nullptr) << name;
 
-  // No add-on entry yet: the frame is up, but serves no class and registers nothing.
+  // The add-on entry serves its class and registers it as a server and as an add-on.
   auto getClassObject = reinterpret_cast<TDllGetClassObject>(dlsym(module, "DllGetClassObject"));
-  void* factory = reinterpret_cast<void*>(1);
-  EXPECT_EQ(getClassObject(kClassID, IID_IUnknown, &factory), CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(factory, nullptr);
+  IUnknown* factory = nullptr;
+  ASSERT_EQ(getClassObject(kClassID, IID_IUnknown, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_NE(factory, nullptr);
+  factory->Release();
   EXPECT_EQ(reinterpret_cast<TDllNoArguments>(dlsym(module, "DllCanUnloadNow"))(), S_OK);
   EXPECT_EQ(reinterpret_cast<TDllNoArguments>(dlsym(module, "DllRegisterServer"))(), S_OK);
   EXPECT_EQ(reinterpret_cast<TR7DllRegisterAddOn>(dlsym(module, "R7DllRegisterAddOn"))("", TRUE),
             S_OK);
-  EXPECT_TRUE(DumpRegistry(HKEY_CLASSES_ROOT).empty());
-  EXPECT_TRUE(DumpRegistry(HKEY_LOCAL_MACHINE).empty());
+  EXPECT_FALSE(DumpRegistry(HKEY_CLASSES_ROOT).empty());
+  EXPECT_FALSE(DumpRegistry(HKEY_LOCAL_MACHINE).empty());
 
   EXPECT_EQ(dlclose(module), 0);
 }

@@ -296,4 +296,15 @@ TEST_F(TreeView, TheTreeIsReadAndDrivenThroughItsWindow) {
   EXPECT_EQ(SendMessage(wnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)), FALSE);
 }
 
+// A progress bar answers its range and position through its window.
+TEST(ProgressBar, AnswersItsRangeAndPositionThroughItsWindow) {
+  TFormsScope scope;
+  TProgressBar bar(nullptr);
+  bar.SetMax(250);
+  bar.SetPosition(42);
+  EXPECT_EQ(SendMessage(bar.Handle(), PBM_GETPOS, 0, 0), 42);
+  EXPECT_EQ(SendMessage(bar.Handle(), PBM_GETRANGE, FALSE, 0), 250);
+  EXPECT_EQ(SendMessage(bar.Handle(), PBM_GETRANGE, TRUE, 0), 0);
+}
+
 } // namespace

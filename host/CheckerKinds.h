@@ -1,0 +1,21 @@
+// The fifteen kinds of error as the checker window shows them, for the host program that reads
+// its tree: each kind's switch name, its node text, whether it is a warning, and the caption of
+// its box in the options dialog.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TCheckerKind {
+  int Kind;
+  const char* Name; // the switch: "NoShapes" ...
+  const char* Text; // UTF-8
+  bool Warning;
+  const char* BoxCaption; // UTF-8
+};
+
+const std::vector<TCheckerKind>& CheckerKinds();
+// The kind of a node text (UTF-8), or nil.
+const TCheckerKind* KindOfText(const std::string& text);
+// The kind of a switch name, letter case ignored, or nil.
+const TCheckerKind* KindOfName(const std::string& name);

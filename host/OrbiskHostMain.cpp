@@ -1,0 +1,728 @@
+// orbisk-host: the checker module loaded into the substitute host and worked from the command
+// line, as a person works it in the GIS.
+//
+//   orbisk-host check PROJECT [--scope S] [--bounds B] [--distance D] [--off KINDS] [--on KINDS]
+//                             [--format text|json] [--module PATH]
+//   orbisk-host register [--app-id ID] [--inactive] [--unregister] [--registry FILE] [--module
+//   PATH]
+//
+// PROJECT is a project file of the host or a GeoJSON feature collection. Exit status: 0 no
+// errors found, 1 errors or warnings found, 2 bad input or a failure.
+#include "host/CheckerDriver.h"
+#include "host/CheckerKinds.h"
+#include "host/GeoJson.h"
+#include "host/JsonReader.h"
+#include "host/MapSvg.h"
+#include "host/ProjectFile.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/winapi/Handles.h"
+#include "platform/winapi/Messages.h"
+#include "platform/winapi/RegistryStore.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <numbers>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+constexpr int ExitClean = 0;
+constexpr int ExitFound = 1;
+constexpr int ExitFailure = 2;
+
+// Short markers of the tree's icons.
+const char* IconMarker(int icon) {
+  static const char* const markers[] = {"[E]", "[W]", "[M]", "[L]", "[O]"};
+  return icon >= 0 && icon < 5 ? markers[icon] : "[ ]";
+}
+
+// A project file or a GeoJSON collection, told apart by what the file holds.
+struct TInput {
+  TProjectData Project;
+  std::optional<TGeoJsonProject> GeoJson;
+};
+
+TInput ReadAnyProject(const std::string& path) {
+  std::string text = ReadTextFile(path);
+  const size_t type = text.find("\"FeatureCollection\"");
+  if (type != std::string::npos && text.find("\"features\"") != std::string::npos) {
+    TGeoJsonProject geoJson =
+        ParseGeoJson(std::move(text), std::filesystem::path(path).stem().string(), path);
+    TProjectData project = geoJson.Project;
+    return TInput{std::move(project), std::move(geoJson)};
+  }
+  return TInput{ParseProject(text, path), std::nullopt};
+}
+
+// Positions along an arc from A to B of that bulge, B included, A not.
+void ArcPositions(const TCommandData& a, const TCommandData& b, double bulge,
+                  ordered_json& positions) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double chord = std::hypot(dx, dy);
+  if (chord == 0 || std::fabs(bulge) <= 1e-15) {
+    positions.push_back(ordered_json::array({b.X, b.Y}));
+    return;
+  }
+  // The centre lies on the chord's left normal, h from its middle.
+  const double h = chord / 2 * (1 - bulge * bulge) / (2 * bulge);
+  const double cx = (a.X + b.X) / 2 - dy / chord * h, cy = (a.Y + b.Y) / 2 + dx / chord * h;
+  const double radius = std::hypot(a.X - cx, a.Y - cy);
+  const double start = std::atan2(a.Y - cy, a.X - cx);
+  const double sweep = 4 * std::atan(bulge);
+  const int steps = std::max(4, static_cast<int>(std::fabs(sweep) / (std::numbers::pi / 16)));
+  for (int i = 1; i < steps; ++i) {
+    const double angle = start + sweep * i / steps;
+    positions.push_back(
+        ordered_json::array({cx + radius * std::cos(angle), cy + radius * std::sin(angle)}));
+  }
+  positions.push_back(ordered_json::array({b.X, b.Y}));
+}
+
+// A marker's commands as the positions of a line, arcs followed point by point.
+ordered_json LinePositions(const std::vector<TCommandData>& commands) {
+  ordered_json positions = ordered_json::array();
+  TCommandData last, ringStart;
+  bool started = false;
+  for (const TCommandData& cmd : commands) {
+    if (cmd.HasPoint() && !started) {
+      positions.push_back(ordered_json::array({cmd.X, cmd.Y}));
+      last = ringStart = cmd;
+      started = true;
+      continue;
+    }
+    if (!started)
+      continue;
+    if (cmd.Kind == R7CmdLineTo || cmd.Kind == R7CmdMoveTo)
+      positions.push_back(ordered_json::array({cmd.X, cmd.Y}));
+    else if (cmd.Kind == R7CmdArcTo)
+      ArcPositions(last, cmd, cmd.Bulge, positions);
+    else if (cmd.Kind == R7CmdClose)
+      positions.push_back(ordered_json::array({ringStart.X, ringStart.Y}));
+    else if (cmd.Kind == R7CmdArcClose)
+      ArcPositions(last, ringStart, cmd.Bulge, positions);
+    if (cmd.HasPoint())
+      last = cmd;
+    else if (cmd.Kind == R7CmdClose || cmd.Kind == R7CmdArcClose)
+      last = ringStart;
+  }
+  return positions;
+}
+
+// Where a GeoJSON feature's id could not be an object's, which feature the object is.
+using TFeatureNames = std::map<std::string, std::string>;
+
+TFeatureNames FeatureNames(const TInput& input) {
+  TFeatureNames names;
+  if (!input.GeoJson)
+    return names;
+  const std::vector<TGeoJsonFeature>& features = input.GeoJson->Features;
+  for (size_t i = 0; i < features.size(); ++i)
+    if (!features[i].OwnId)
+      names[Cp1251ToUtf8(features[i].ObjectId)] =
+          "/features/" + std::to_string(i) +
+          (features[i].SourceId.empty() ? "" : ", id " + features[i].SourceId);
+  return names;
+}
+
+void PrintText(const std::vector<TReportNode>& nodes, int depth, const TFeatureNames& features,
+               std::ostream& out) {
+  for (const TReportNode& node : nodes) {
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << IconMarker(node.Icon) << ' '
+        << node.Text;
+    if (node.Icon == 4 && !node.ObjectId.empty()) {
+      out << " (" << node.ObjectId;
+      if (auto feature = features.find(node.ObjectId); feature != features.end())
+        out << " = " << feature->second;
+      out << ")";
+    }
+    out << '\n';
+    PrintText(node.Children, depth + 1, features, out);
+  }
+}
+
+ordered_json PointJson(double x, double y) {
+  return ordered_json::array({x, y});
+}
+
+// A point marker is drawn as a circle of two half arcs around the point.
+ordered_json CircleCentre(const std::vector<TCommandData>& circle) {
+  if (circle.size() == 3)
+    return PointJson((circle[0].X + circle[1].X) / 2, circle[0].Y);
+  if (!circle.empty())
+    return PointJson(circle[0].X, circle[0].Y);
+  return nullptr;
+}
+
+ordered_json SegmentJson(const std::vector<TCommandData>& marker) {
+  ordered_json segment;
+  if (marker.size() >= 2) {
+    segment["from"] = PointJson(marker[0].X, marker[0].Y);
+    segment["to"] = PointJson(marker[1].X, marker[1].Y);
+    segment["bulge"] = marker[1].Kind == R7CmdArcTo ? marker[1].Bulge : 0.0;
+  }
+  return segment;
+}
+
+ordered_json CommandsJson(const std::vector<TCommandData>& commands) {
+  static const char* const names[] = {"none", "move", "line", "arc", "close", "arcclose"};
+  ordered_json out = ordered_json::array();
+  for (const TCommandData& cmd : commands) {
+    ordered_json c;
+    c["kind"] = TCommandData::ValidKind(cmd.Kind) ? names[cmd.Kind] : "none";
+    if (cmd.HasPoint())
+      c["at"] = PointJson(cmd.X, cmd.Y);
+    if (cmd.HasBulge())
+      c["bulge"] = cmd.Bulge;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// What the error's node showed when it was selected, by its kind.
+ordered_json ErrorJson(const TReportNode& node, const std::string& objectId) {
+  const TCheckerKind& kind = CheckerKinds()[static_cast<size_t>(node.Kind - 1)];
+  ordered_json error;
+  error["kind"] = node.Kind;
+  error["name"] = kind.Name;
+  error["text"] = node.Text;
+  error["severity"] = kind.Warning ? "warning" : "error";
+  error["objectId"] = node.ObjectId.empty() ? objectId : node.ObjectId;
+  switch (node.Kind) {
+  case 8:
+  case 10:
+  case 13:
+    error["point"] = node.Markers.empty() ? ordered_json() : CircleCentre(node.Markers[0]);
+    break;
+  case 11:
+  case 14: {
+    ordered_json segments = ordered_json::array();
+    for (const auto& marker : node.Markers)
+      segments.push_back(SegmentJson(marker));
+    error["segments"] = std::move(segments);
+    break;
+  }
+  case 12: {
+    ordered_json points = ordered_json::array();
+    for (const auto& marker : node.Markers)
+      points.push_back(CircleCentre(marker));
+    error["points"] = std::move(points);
+    break;
+  }
+  case 15: {
+    ordered_json parts = ordered_json::array();
+    for (size_t i = 0; i < node.Children.size(); ++i) {
+      ordered_json part;
+      part["type"] = node.Children[i].Text;
+      part["commands"] =
+          i < node.Markers.size() ? CommandsJson(node.Markers[i]) : ordered_json::array();
+      parts.push_back(std::move(part));
+    }
+    error["parts"] = std::move(parts);
+    break;
+  }
+  default:
+    break;
+  }
+  return error;
+}
+
+// Every error node in tree order, with the id of the object above it.
+template <class TVisit>
+void ForEachError(const std::vector<TReportNode>& nodes, const std::string& objectId,
+                  TVisit visit) {
+  for (const TReportNode& node : nodes) {
+    if (node.Kind != 0)
+      visit(node, node.ObjectId.empty() ? objectId : node.ObjectId);
+    else
+      ForEachError(node.Children, node.Icon == 4 ? node.ObjectId : objectId, visit);
+  }
+}
+
+// The error as a feature of a layer to open beside the data: its geometry is what selecting it
+// draws (its point, its segments, its points or its parts), none for the kinds that draw
+// nothing.
+ordered_json ErrorFeature(const TReportNode& node, const std::string& objectId) {
+  ordered_json geometry;
+  auto many = [&node](const char* type, auto part) {
+    ordered_json coordinates = ordered_json::array();
+    for (const auto& marker : node.Markers)
+      coordinates.push_back(part(marker));
+    return ordered_json{{"type", type}, {"coordinates", std::move(coordinates)}};
+  };
+  switch (node.Kind) {
+  case 8:
+  case 10:
+  case 13:
+    if (!node.Markers.empty())
+      geometry = {{"type", "Point"}, {"coordinates", CircleCentre(node.Markers[0])}};
+    break;
+  case 11:
+  case 14:
+    geometry = many("MultiLineString", LinePositions);
+    break;
+  case 12:
+    geometry = many("MultiPoint", CircleCentre);
+    break;
+  case 15: {
+    ordered_json parts = ordered_json::array();
+    for (const auto& marker : node.Markers) {
+      const ordered_json positions = LinePositions(marker);
+      parts.push_back(positions.size() == 1
+                          ? ordered_json{{"type", "Point"}, {"coordinates", positions[0]}}
+                          : ordered_json{{"type", "LineString"}, {"coordinates", positions}});
+    }
+    geometry = {{"type", "GeometryCollection"}, {"geometries", std::move(parts)}};
+    break;
+  }
+  default:
+    break;
+  }
+  const TCheckerKind& kind = CheckerKinds()[static_cast<size_t>(node.Kind - 1)];
+  return {{"type", "Feature"},
+          {"properties",
+           {{"kind", node.Kind},
+            {"name", kind.Name},
+            {"text", node.Text},
+            {"severity", kind.Warning ? "warning" : "error"},
+            {"objectId", objectId}}},
+          {"geometry", std::move(geometry)}};
+}
+
+int CountErrors(const std::vector<TReportNode>& nodes) {
+  int found = 0;
+  for (const TReportNode& node : nodes)
+    found += node.Kind != 0 ? 1 : CountErrors(node.Children);
+  return found;
+}
+
+// "SelfIntersect,NearPoints" into the switches, or a message naming the unknown kind.
+bool ParseKinds(const std::string& list, bool on, std::map<int, bool>& switches,
+                std::string& problem) {
+  std::stringstream in(list);
+  std::string name;
+  while (std::getline(in, name, ',')) {
+    if (name.empty())
+      continue;
+    const TCheckerKind* kind = KindOfName(name);
+    if (kind == nullptr) {
+      problem = "unknown kind \"" + name + "\" (the kinds are NoShapes, EmptyShapes, ...)";
+      return false;
+    }
+    switches[kind->Kind] = on;
+  }
+  return true;
+}
+
+// Ctrl-C presses "Стоп" and confirms it: the run unwinds and the tree built so far is reported.
+volatile std::sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int) {
+  Interrupted = 1;
+}
+
+// While a run is long, its progress dialog's bars are shown on standard error when that is a
+// terminal, a few times a second.
+class TProgressMirror {
+public:
+  TProgressMirror() : FOn(isatty(2) != 0) {}
+  ~TProgressMirror() {
+    if (FShown)
+      std::cerr << '\n';
+  }
+
+  void Update() {
+    if (!FOn)
+      return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FLast < std::chrono::milliseconds(250))
+      return;
+    FLast = now;
+    HWND dialog = FindWindowEx(0, 0, nullptr, Cp1251("Процесс проверки объектов").c_str());
+    if (dialog == 0)
+      dialog = FindWindowEx(0, 0, nullptr, Cp1251("Исправление ошибок").c_str());
+    if (dialog == 0)
+      return;
+    std::string line;
+    for (HWND bar = FindWindowEx(dialog, 0, "TProgressBar", nullptr); bar != 0;
+         bar = FindWindowEx(dialog, bar, "TProgressBar", nullptr)) {
+      if ((GetWindowLong(bar, GWL_STYLE) & WS_VISIBLE) == 0)
+        continue;
+      line += (line.empty() ? "" : "  ") + std::to_string(SendMessage(bar, PBM_GETPOS, 0, 0)) +
+              "/" + std::to_string(SendMessage(bar, PBM_GETRANGE, FALSE, 0));
+    }
+    std::cerr << "\r" << line << "   " << std::flush;
+    FShown = true;
+  }
+
+private:
+  bool FOn;
+  bool FShown = false;
+  std::chrono::steady_clock::time_point FLast{};
+};
+
+// The host sees every call of the module: a run in progress shows its progress and notices the
+// interrupt at its next call, and is stopped through its progress dialog.
+void WatchRun(THost& host, TCheckerDriver& driver, TProgressMirror& mirror) {
+  host.Calls().OnCall = [&driver, &mirror](std::string_view) {
+    mirror.Update();
+    if (Interrupted == 1) {
+      Interrupted = 2;
+      driver.RequestStop();
+    }
+  };
+}
+
+struct TCheckOptions {
+  std::string Project;
+  std::string Module = ORBISK_MODULE;
+  std::string Scope = "layer";
+  std::string Bounds = "all";
+  std::string Distance = "0.1";
+  std::string Off, On;
+  std::string Format = "text";
+  std::string Fix;
+  std::string Save;
+  std::string Svg;
+  bool AllMarkers = false;
+};
+
+// The markers of the first error, or of every error, as the view would show them.
+std::vector<THostDrawing> MarkersOf(const std::vector<TReportNode>& tree, bool all) {
+  std::vector<THostDrawing> drawings;
+  ForEachError(tree, "", [&](const TReportNode& node, const std::string&) {
+    if (!all && !drawings.empty())
+      return;
+    for (const auto& marker : node.Markers) {
+      THostDrawing drawing;
+      drawing.Pen.Color = 0x000000FF; // red, to stand out on the picture
+      drawing.Commands = marker;
+      drawings.push_back(std::move(drawing));
+    }
+  });
+  return drawings;
+}
+
+int RunCheck(const TCheckOptions& options) {
+  TCheckRequest request;
+  const std::vector<std::string> scopes = {"selected", "layer", "map", "all"};
+  request.Scope =
+      static_cast<int>(std::find(scopes.begin(), scopes.end(), options.Scope) - scopes.begin());
+  request.VisibleAreaOnly = options.Bounds == "visible";
+  request.Distance = options.Distance;
+  std::map<int, bool> switches;
+  std::string problem;
+  if (!ParseKinds(options.Off, false, switches, problem) ||
+      !ParseKinds(options.On, true, switches, problem)) {
+    std::cerr << "orbisk-host: " << problem << '\n';
+    return ExitFailure;
+  }
+  const TCheckerKind* fix = nullptr;
+  if (!options.Fix.empty() && (fix = KindOfName(options.Fix)) == nullptr) {
+    std::cerr << "orbisk-host: unknown kind \"" << options.Fix << "\" for --fix\n";
+    return ExitFailure;
+  }
+
+  TInput input = ReadAnyProject(options.Project);
+  THost host(input.Project);
+  // The call log is for tests; a long run would only fill memory with it.
+  host.Calls().SetLogging(false);
+  std::vector<TReportNode> tree;
+  std::vector<std::string> messages;
+  bool fixed = false;
+  {
+    TCheckerDriver driver(host, options.Module);
+    TProgressMirror mirror;
+    WatchRun(host, driver, mirror);
+    if (!switches.empty())
+      driver.SetSwitches(switches);
+    driver.Check(request);
+    if (fix != nullptr)
+      fixed = driver.FixAll(fix->Kind);
+    tree = driver.Tree(true);
+    messages = driver.Agent().Messages;
+  }
+  for (const std::string& message : messages)
+    std::cerr << "orbisk-host: the checker says: " << message << '\n';
+  if (fix != nullptr && !fixed)
+    std::cerr << "orbisk-host: no error of the kind " << fix->Name << " to fix\n";
+
+  if (!options.Save.empty()) {
+    if (input.GeoJson)
+      WriteGeoJsonFile(options.Save, *input.GeoJson, host.Project());
+    else
+      WriteProjectFile(options.Save, host.Project());
+  }
+  if (!options.Svg.empty())
+    WriteTextFile(options.Svg, MapViewSvg(host.Project(), MarkersOf(tree, options.AllMarkers)));
+
+  const int found = CountErrors(tree);
+  if (options.Format == "json") {
+    ordered_json errors = ordered_json::array();
+    const TFeatureNames features = FeatureNames(input);
+    ForEachError(tree, "", [&](const TReportNode& node, const std::string& objectId) {
+      ordered_json error = ErrorJson(node, objectId);
+      if (auto feature = features.find(objectId); feature != features.end())
+        error["feature"] = feature->second;
+      errors.push_back(std::move(error));
+    });
+    ordered_json out;
+    out["project"] = options.Project;
+    out["errors"] = std::move(errors);
+    std::cout << out.dump(2) << '\n';
+  } else if (options.Format == "geojson") {
+    ordered_json features = ordered_json::array();
+    ForEachError(tree, "", [&](const TReportNode& node, const std::string& objectId) {
+      features.push_back(ErrorFeature(node, objectId));
+    });
+    const ordered_json layer = {{"type", "FeatureCollection"},
+                                {"name", "orbisk-errors"},
+                                {"features", std::move(features)}};
+    std::cout << layer.dump(1) << '\n';
+  } else {
+    PrintText(tree, 0, FeatureNames(input), std::cout);
+  }
+  // The checker refused the run (a distance that is no number): nothing was checked.
+  if (!messages.empty() && tree.empty())
+    return ExitFailure;
+  return found > 0 ? ExitFound : ExitClean;
+}
+
+// The checker window worked by typed commands, for a person at a terminal.
+void ShellHelp(std::ostream& out) {
+  out << "commands:\n"
+         "  start [selected|layer|map|all] [visible|all] [DISTANCE]  run a check\n"
+         "  tree                  the result tree, numbered\n"
+         "  select N              select node N (0: none) and show what it draws\n"
+         "  locate | fix | fixall the tool-bar buttons, for the node selected\n"
+         "  options KIND=on|off ...  the switches of the options dialog\n"
+         "  svg FILE              a picture of the view as it is now\n"
+         "  save FILE             write the project in the form it was read\n"
+         "  help | quit\n";
+}
+
+int RunShell(const std::string& projectPath, const std::string& module) {
+  TInput input = ReadAnyProject(projectPath);
+  THost host(input.Project);
+  host.Calls().SetLogging(false);
+  TCheckerDriver driver(host, module);
+  TProgressMirror mirror;
+  WatchRun(host, driver, mirror);
+  const TFeatureNames features = FeatureNames(input);
+  std::cout << "orbisk-host shell: " << projectPath << " (help for the commands)\n";
+  std::string line;
+  while (std::cout << "> " << std::flush, std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    const size_t told = driver.Agent().Messages.size();
+    try {
+      if (command.empty()) {
+        continue;
+      } else if (command == "quit" || command == "exit") {
+        break;
+      } else if (command == "help") {
+        ShellHelp(std::cout);
+      } else if (command == "start") {
+        TCheckRequest request;
+        const std::vector<std::string> scopes = {"selected", "layer", "map", "all"};
+        std::string word;
+        while (words >> word) {
+          const auto scope = std::find(scopes.begin(), scopes.end(), word);
+          if (scope != scopes.end())
+            request.Scope = static_cast<int>(scope - scopes.begin());
+          else if (word == "visible")
+            request.VisibleAreaOnly = true;
+          else
+            request.Distance = word;
+        }
+        driver.Check(request);
+        std::cout << CountErrors(driver.Tree(false)) << " errors and warnings\n";
+      } else if (command == "tree") {
+        const std::vector<HTREEITEM> items = driver.Items();
+        const std::vector<TReportNode> tree = driver.Tree(false);
+        int number = 0;
+        std::function<void(const std::vector<TReportNode>&, int)> print =
+            [&](const std::vector<TReportNode>& nodes, int depth) {
+              for (const TReportNode& node : nodes) {
+                std::cout << std::setw(5) << ++number << ' '
+                          << std::string(static_cast<size_t>(depth) * 2, ' ')
+                          << IconMarker(node.Icon) << ' ' << node.Text << '\n';
+                print(node.Children, depth + 1);
+              }
+            };
+        print(tree, 0);
+      } else if (command == "select") {
+        size_t number = 0;
+        words >> number;
+        const std::vector<HTREEITEM> items = driver.Items();
+        if (number > items.size())
+          throw Exception("no node " + std::to_string(number));
+        driver.Select(number == 0 ? nullptr : items[number - 1]);
+        std::cout << "selected on the map: ";
+        for (const AnsiString& id : host.Project().Selection)
+          std::cout << Cp1251ToUtf8(id) << ' ';
+        std::cout << "\nmarkers: " << host.Drawings().size() << '\n';
+        for (const THostDrawing& drawing : host.Drawings())
+          std::cout << "  " << CommandsJson(drawing.Commands).dump() << '\n';
+      } else if (command == "locate") {
+        driver.PressLocate();
+        const TR7Rect& r = host.Project().VisibleRect;
+        std::cout << "view: " << r.X1 << ' ' << r.Y1 << ' ' << r.X2 << ' ' << r.Y2 << '\n';
+      } else if (command == "fix" || command == "fixall") {
+        command == "fix" ? driver.PressFix() : driver.PressFixAll();
+        std::cout << CountErrors(driver.Tree(false)) << " errors and warnings left\n";
+      } else if (command == "options") {
+        std::map<int, bool> switches;
+        std::string word;
+        while (words >> word) {
+          const size_t equals = word.find('=');
+          const TCheckerKind* kind = KindOfName(word.substr(0, equals));
+          if (kind == nullptr || equals == std::string::npos)
+            throw Exception("not a switch: " + word + " (KIND=on or KIND=off)");
+          switches[kind->Kind] = word.substr(equals + 1) != "off";
+        }
+        driver.SetSwitches(switches);
+      } else if (command == "svg" || command == "save") {
+        std::string file;
+        words >> file;
+        if (file.empty())
+          throw Exception(command + " needs a file");
+        if (command == "svg")
+          WriteTextFile(file, MapViewSvg(host.Project(), host.Drawings()));
+        else if (input.GeoJson)
+          WriteGeoJsonFile(file, *input.GeoJson, host.Project());
+        else
+          WriteProjectFile(file, host.Project());
+        std::cout << "written: " << file << '\n';
+      } else {
+        std::cout << "unknown command " << command << " (help for the commands)\n";
+      }
+    } catch (const Exception& e) {
+      std::cout << "error: " << Cp1251ToUtf8(e.Message) << '\n';
+    }
+    const std::vector<std::string>& messages = driver.Agent().Messages;
+    for (size_t i = told; i < messages.size(); ++i)
+      std::cout << "the checker says: " << messages[i] << '\n';
+    if (Interrupted != 0)
+      std::cout << "stopped\n";
+    Interrupted = 0;
+  }
+  (void)features;
+  return ExitClean;
+}
+
+struct TRegisterOptions {
+  std::string Module = ORBISK_MODULE;
+  std::string Registry;
+  std::string AppId;
+  bool Inactive = false;
+  bool Unregister = false;
+};
+
+int RunRegister(const TRegisterOptions& options) {
+  if (!options.Registry.empty())
+    SetRegistryFile(options.Registry);
+  THostModule module(options.Module);
+  HRESULT hr;
+  if (options.Unregister) {
+    hr = module.DllUnregisterServer();
+  } else {
+    hr = module.DllRegisterServer();
+    if (SUCCEEDED(hr))
+      hr = module.R7DllRegisterAddOn(options.AppId.c_str(), options.Inactive ? FALSE : TRUE);
+  }
+  if (FAILED(hr)) {
+    std::cerr << "orbisk-host: the registration failed (" << std::hex << "0x"
+              << static_cast<uint32_t>(hr)
+              << "); registry: " << (GetRegistryFile().empty() ? "in memory" : GetRegistryFile())
+              << '\n';
+    return ExitFailure;
+  }
+  std::cout << (options.Unregister ? "unregistered" : "registered") << " in "
+            << (GetRegistryFile().empty() ? "the registry in memory" : GetRegistryFile()) << '\n';
+  return ExitClean;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"The geometry checker in the substitute host."};
+  app.require_subcommand(1);
+
+  TCheckOptions check;
+  CLI::App* checkCommand = app.add_subcommand("check", "Check a project and print the result tree");
+  checkCommand->add_option("project", check.Project, "A project file or a GeoJSON collection")
+      ->required();
+  checkCommand->add_option("--scope", check.Scope, "Where to search")
+      ->check(CLI::IsMember({"selected", "layer", "map", "all"}))
+      ->capture_default_str();
+  checkCommand->add_option("--bounds", check.Bounds, "The visible area or the whole territory")
+      ->check(CLI::IsMember({"visible", "all"}))
+      ->capture_default_str();
+  checkCommand->add_option("--distance", check.Distance, "The near-points distance")
+      ->capture_default_str();
+  checkCommand->add_option("--off", check.Off, "Kinds to leave out, comma separated");
+  checkCommand->add_option("--on", check.On, "Kinds to check, comma separated");
+  checkCommand->add_option("--format", check.Format, "The form of the report")
+      ->check(CLI::IsMember({"text", "json", "geojson"}))
+      ->capture_default_str();
+  checkCommand->add_option("--module", check.Module, "The checker module")->capture_default_str();
+  checkCommand->add_option("--fix", check.Fix,
+                           "Fix every error of this kind through the window's fix-all button");
+  checkCommand->add_option("--save", check.Save,
+                           "Write the project, fixes included, in the form it was read");
+  checkCommand->add_option("--svg", check.Svg, "Draw the map view with the first error's markers");
+  checkCommand->add_flag("--all-markers", check.AllMarkers,
+                         "Draw the markers of every error on the picture");
+
+  std::string shellProject;
+  std::string shellModule = ORBISK_MODULE;
+  CLI::App* shellCommand = app.add_subcommand("shell", "Work the checker window by typed commands");
+  shellCommand->add_option("project", shellProject, "A project file or a GeoJSON collection")
+      ->required();
+  shellCommand->add_option("--module", shellModule, "The checker module")->capture_default_str();
+
+  TRegisterOptions reg;
+  CLI::App* registerCommand =
+      app.add_subcommand("register", "Register the module's classes and add-ons");
+  registerCommand->add_option("--module", reg.Module, "The checker module")->capture_default_str();
+  registerCommand->add_option("--registry", reg.Registry,
+                              "The registry file (default: ORBISK_REGISTRY, else memory)");
+  registerCommand->add_option("--app-id", reg.AppId, "Register for this application only");
+  registerCommand->add_flag("--inactive", reg.Inactive, "Register the add-ons inactive");
+  registerCommand->add_flag("--unregister", reg.Unregister, "Remove the class registration");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? ExitClean : ExitFailure;
+  }
+  std::signal(SIGINT, OnInterrupt);
+  try {
+    if (checkCommand->parsed())
+      return RunCheck(check);
+    if (shellCommand->parsed())
+      return RunShell(shellProject, shellModule);
+    return RunRegister(reg);
+  } catch (const Exception& e) {
+    std::cerr << "orbisk-host: " << Cp1251ToUtf8(e.Message) << '\n';
+  } catch (const std::exception& e) {
+    std::cerr << "orbisk-host: " << e.what() << '\n';
+  }
+  return ExitFailure;
+}
