@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <tuple>
@@ -201,6 +202,46 @@ TEST(TRecList, AppendDoesWhatAddDoes) {
     EXPECT_EQ(appendEvents.Changing, addEvents.Changing);
     EXPECT_EQ(appendEvents.Changed, addEvents.Changed);
   }
+}
+
+TEST(TRecList, AppendRecordDoesWhatAddDoes) {
+  TKeyList viaAdd, viaAppend;
+  TListener addEvents, appendEvents;
+  addEvents.Attach(viaAdd);
+  appendEvents.Attach(viaAppend);
+  viaAdd.SetCapacity(20);
+  viaAppend.SetCapacity(20);
+  for (int32_t i = 0; i < 40; ++i) {
+    const TKeyRec fresh{(i * 7) % 11, i};
+    // Every fifth record is one of the list's own, also when the block is about to move.
+    const TKeyRec& rec =
+        i % 5 == 4 ? *static_cast<const TKeyRec*>(viaAppend.GetItem(viaAppend.Count() / 2)) : fresh;
+    const TKeyRec& same =
+        i % 5 == 4 ? *static_cast<const TKeyRec*>(viaAdd.GetItem(viaAdd.Count() / 2)) : fresh;
+    EXPECT_EQ(viaAppend.AppendRecord(rec), viaAdd.TRecList::Add(&same));
+  }
+  EXPECT_EQ(viaAppend.Keys(), viaAdd.Keys());
+  EXPECT_EQ(viaAppend.Tags(), viaAdd.Tags());
+  EXPECT_EQ(appendEvents.Changed, addEvents.Changed);
+}
+
+TEST(TRecList, ABlockHandedOverAndTakenBack) {
+  TKeyList list;
+  list.Add(1);
+  void* spare = std::malloc(4 * sizeof(TKeyRec));
+  EXPECT_THROW(list.AdoptBlock(spare, 4), EArray);
+  std::free(spare);
+  EXPECT_EQ(list.Keys(), std::vector<int32_t>{1});
+  void* own = list.ReleaseBlock();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Capacity(), 0);
+  EXPECT_EQ(list.ReleaseBlock(), nullptr);
+  list.AdoptBlock(own, 4);
+  EXPECT_EQ(list.Capacity(), 4);
+  for (int32_t key = 0; key < 6; ++key)
+    list.Add(key);
+  EXPECT_EQ(list.Keys(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST(TRecList, SortedAddByDuplicatesPolicy) {
