@@ -155,6 +155,9 @@ public:
     Query(FLeafCount + static_cast<int32_t>(FInner.size()) - 1, box, P, visit, skipRow);
   }
 
+  // The inner nodes, numbered from 0 as ForEachPair numbers them.
+  int32_t NodeCount() const { return static_cast<int32_t>(FInner.size()); }
+
   // The closed overlap of DRectsIntersect, inline for the inner loops.
   static bool Meets(const TDRect& A, const TDRect& B) {
     return A.XMin <= B.XMax && A.YMin <= B.YMax && A.XMax >= B.XMin && A.YMax >= B.YMin;
@@ -304,6 +307,9 @@ public:
   // test. The proof is off (Quiet always false) unless Tol is a positive finite number and every
   // coordinate is below 1e150, so that nothing overflows.
   void Init(std::span<const TDPoint> Vertices, std::span<const TGConnectBrief> Edges, double Tol);
+  // Room for the strips of groups and sets numbered below Count, made in one piece rather than
+  // grown one by one.
+  void ReserveGroups(int32_t Count) { FStrips.reserve(static_cast<size_t>(std::max(Count, 0))); }
   // Whether edge I is quiet with every edge of a group: the corners of a strip that holds all
   // the group's ends lie on one side of I's line, beyond its threshold and an eighth more for
   // the rounding of the strip. The strip of each group is made on first use, on axes along its

@@ -719,6 +719,7 @@ void TCheckObjectGraph::FindCrossings(bool Gate) {
   index.Build(EdgeBoxes(), 4 * tol);
   TQuietPairs quiet;
   quiet.Init(VertexSpan(), EdgeSpan(), tol);
+  quiet.ReserveGroups(index.NodeCount());
   TEdgePairs pairs;
   const size_t budget = HeldPairsPerEdge * static_cast<size_t>(FEdges.Count()) + MinHeldPairs;
   if (JoinPairs(index, quiet, budget, pairs)) {
