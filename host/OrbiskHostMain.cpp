@@ -62,7 +62,8 @@ TInput ReadAnyProject(const std::string& path) {
   if (type != std::string::npos && text.find("\"features\"") != std::string::npos) {
     TGeoJsonProject geoJson =
         ParseGeoJson(std::move(text), std::filesystem::path(path).stem().string(), path);
-    TProjectData project = geoJson.Project;
+    // The host holds the project from here on; the collection keeps what writing it back needs.
+    TProjectData project = std::move(geoJson.Project);
     return TInput{std::move(project), std::move(geoJson)};
   }
   return TInput{ParseProject(text, path), std::nullopt};
@@ -437,7 +438,7 @@ int RunCheck(const TCheckOptions& options) {
   }
 
   TInput input = ReadAnyProject(options.Project);
-  THost host(input.Project);
+  THost host(std::move(input.Project));
   // The call log is for tests; a long run would only fill memory with it.
   host.Calls().SetLogging(false);
   std::vector<TReportNode> tree;
@@ -516,7 +517,7 @@ void ShellHelp(std::ostream& out) {
 
 int RunShell(const std::string& projectPath, const std::string& module) {
   TInput input = ReadAnyProject(projectPath);
-  THost host(input.Project);
+  THost host(std::move(input.Project));
   host.Calls().SetLogging(false);
   TCheckerDriver driver(host, module);
   TProgressMirror mirror;

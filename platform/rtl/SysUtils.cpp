@@ -27,6 +27,9 @@ constexpr std::array<char32_t, 128> kCp1251High = {
 char EncodeCp1251(char32_t c) {
   if (c < 0x80)
     return static_cast<char>(c);
+  // А to я fill the upper half of the code page in order.
+  if (c >= 0x0410 && c <= 0x044F)
+    return static_cast<char>(0xC0 + (c - 0x0410));
   for (size_t i = 0; i < kCp1251High.size(); ++i)
     if (kCp1251High[i] == c)
       return static_cast<char>(0x80 + i);

@@ -34,6 +34,17 @@ TEST(Cp1251, RoundTripsRussianTextIncludingYo) {
   EXPECT_EQ(Cp1251ToUtf8(ansi), "Ёжик ёлка Я я №");
 }
 
+// Every byte of the code page but the one it leaves unassigned comes back the same.
+TEST(Cp1251, EveryAssignedByteRoundTrips) {
+  for (int byte = 1; byte < 256; ++byte) {
+    const AnsiString one(1, static_cast<char>(byte));
+    const std::string utf8 = Cp1251ToUtf8(one);
+    if (byte == 0x98)
+      continue;
+    EXPECT_EQ(Cp1251(utf8), one) << byte;
+  }
+}
+
 TEST(Cp1251, UnmappedCharactersBecomeQuestionMarks) {
   EXPECT_EQ(Cp1251("a\xE4\xB8\xAD"
                    "b"),
