@@ -261,8 +261,8 @@ void TCheckerDriver::CollectItems(HTREEITEM first, std::vector<HTREEITEM>& items
        item = reinterpret_cast<HTREEITEM>(
            SendMessage(FTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
     items.push_back(item);
-    CollectItems(reinterpret_cast<HTREEITEM>(
-                     SendMessage(FTree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
+    CollectItems(reinterpret_cast<HTREEITEM>(SendMessage(FTree, TVM_GETNEXTITEM, TVGN_CHILD,
+                                                         reinterpret_cast<LPARAM>(item))),
                  items);
   }
 }

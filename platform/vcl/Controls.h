@@ -267,7 +267,6 @@ struct TCreateParams {
   HWND WndParent = 0;
 };
 
-
 // A control with a window of its own. The window is made when it is first needed (for a child,
 // inside its parent's) and goes with the control.
 class TWinControl : public TControl {

@@ -122,8 +122,7 @@ TEST(ProjectFileTest, RefusesABadFileWithAMessageNamingThePlace) {
        "not JSON: at line 1, column 11: a NUL byte, which JSON text cannot hold"},
       {"NUL byte in a text", std::string("{\"maps\": [{\"id\": \"a") + '\0' + "\"}]}",
        "not JSON: at line 1, column 20: a NUL byte, which JSON text cannot hold"},
-      {"empty text", "",
-       "not JSON: at line 1, column 1: unexpected end of text; expected a value"},
+      {"empty text", "", "not JSON: at line 1, column 1: unexpected end of text; expected a value"},
       {"not an object", "[]", "/: must be an object"},
       {"unknown command kind", WithCommand(R"({"kind": "curve", "at": [1, 1]})"),
        Shape0 + "/commands/1/kind: unknown command kind \"curve\" (move, line, arc, close, "
