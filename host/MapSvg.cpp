@@ -97,15 +97,15 @@ public:
     bool open = false;
     double lastX = 0, lastY = 0, ringX = 0, ringY = 0;
     auto arcTo = [&](double x, double y, double bulge) {
-      const double chord = std::hypot(x - lastX, y - lastY);
-      if (chord == 0 || bulge == 0 || !std::isfinite(bulge)) {
+      TArcGeometry arc;
+      if (!std::isfinite(bulge) || !ArcGeometry(lastX, lastY, x, y, bulge, arc)) {
         d += " L " + Point(x, y);
         return;
       }
-      // The radius of the arc of that bulge over that chord; a bulge beyond 1 is the larger arc.
-      // A positive one runs counter-clockwise on the map and so in the picture, which in the
-      // picture's y-down coordinates is the negative direction (sweep flag 0).
-      const double radius = Length(chord * (1 + bulge * bulge) / (4 * std::fabs(bulge)));
+      // A bulge beyond 1 is the larger arc. A positive one runs counter-clockwise on the map and
+      // so in the picture, which in the picture's y-down coordinates is the negative direction
+      // (sweep flag 0).
+      const double radius = Length(arc.Radius);
       d += " A " + Number(radius) + " " + Number(radius) + " 0 " +
            (std::fabs(bulge) > 1 ? "1 " : "0 ") + (bulge > 0 ? "0 " : "1 ") + Point(x, y);
     };

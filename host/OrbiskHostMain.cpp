@@ -72,23 +72,16 @@ TInput ReadAnyProject(const std::string& path) {
 // Positions along an arc from A to B of that bulge, B included, A not.
 void ArcPositions(const TCommandData& a, const TCommandData& b, double bulge,
                   ordered_json& positions) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y;
-  const double chord = std::hypot(dx, dy);
-  if (chord == 0 || std::fabs(bulge) <= 1e-15) {
+  TArcGeometry arc;
+  if (std::fabs(bulge) <= 1e-15 || !ArcGeometry(a.X, a.Y, b.X, b.Y, bulge, arc)) {
     positions.push_back(ordered_json::array({b.X, b.Y}));
     return;
   }
-  // The centre lies on the chord's left normal, h from its middle.
-  const double h = chord / 2 * (1 - bulge * bulge) / (2 * bulge);
-  const double cx = (a.X + b.X) / 2 - dy / chord * h, cy = (a.Y + b.Y) / 2 + dx / chord * h;
-  const double radius = std::hypot(a.X - cx, a.Y - cy);
-  const double start = std::atan2(a.Y - cy, a.X - cx);
-  const double sweep = 4 * std::atan(bulge);
-  const int steps = std::max(4, static_cast<int>(std::fabs(sweep) / (std::numbers::pi / 16)));
+  const int steps = std::max(4, static_cast<int>(std::fabs(arc.Sweep) / (std::numbers::pi / 16)));
   for (int i = 1; i < steps; ++i) {
-    const double angle = start + sweep * i / steps;
-    positions.push_back(
-        ordered_json::array({cx + radius * std::cos(angle), cy + radius * std::sin(angle)}));
+    const double angle = arc.Start + arc.Sweep * i / steps;
+    positions.push_back(ordered_json::array(
+        {arc.CenterX + arc.Radius * std::cos(angle), arc.CenterY + arc.Radius * std::sin(angle)}));
   }
   positions.push_back(ordered_json::array({b.X, b.Y}));
 }

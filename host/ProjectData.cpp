@@ -154,22 +154,11 @@ public:
   void IncludeArc(double x0, double y0, double x1, double y1, double bulge) {
     Include(x0, y0);
     Include(x1, y1);
-    const double dx = x1 - x0;
-    const double dy = y1 - y0;
-    const double chord = std::hypot(dx, dy);
-    if (bulge == 0 || chord == 0)
+    TArcGeometry arc;
+    if (!ArcGeometry(x0, y0, x1, y1, bulge, arc))
       return;
-    // A positive bulge turns counter-clockwise, so the arc bows to the right of the chord; its
-    // middle lies at the sagitta Bulge * Chord / 2 from the chord's middle.
-    const double rightX = dy / chord;
-    const double rightY = -dx / chord;
-    const double radius = chord * (1 + bulge * bulge) / (4 * std::fabs(bulge));
-    const double sagitta = bulge * chord / 2;
-    const double toCentre = sagitta - std::copysign(radius, bulge);
-    const double cx = (x0 + x1) / 2 + rightX * toCentre;
-    const double cy = (y0 + y1) / 2 + rightY * toCentre;
-    const double sweep = 4 * std::atan(bulge);
-    const double start = std::atan2(y0 - cy, x0 - cx);
+    const double cx = arc.CenterX, cy = arc.CenterY, radius = arc.Radius;
+    const double sweep = arc.Sweep, start = arc.Start;
     constexpr double fullTurn = 2 * std::numbers::pi;
     constexpr double axisX[4] = {1, 0, -1, 0};
     constexpr double axisY[4] = {0, 1, 0, -1};
@@ -193,6 +182,26 @@ private:
 };
 
 } // namespace
+
+bool ArcGeometry(double x0, double y0, double x1, double y1, double bulge, TArcGeometry& arc) {
+  const double dx = x1 - x0;
+  const double dy = y1 - y0;
+  const double chord = std::hypot(dx, dy);
+  if (bulge == 0 || chord == 0)
+    return false;
+  // A positive bulge turns counter-clockwise, so the arc bows to the right of the chord; its
+  // middle lies at the sagitta Bulge * Chord / 2 from the chord's middle.
+  const double rightX = dy / chord;
+  const double rightY = -dx / chord;
+  arc.Radius = chord * (1 + bulge * bulge) / (4 * std::fabs(bulge));
+  const double sagitta = bulge * chord / 2;
+  const double toCentre = sagitta - std::copysign(arc.Radius, bulge);
+  arc.CenterX = (x0 + x1) / 2 + rightX * toCentre;
+  arc.CenterY = (y0 + y1) / 2 + rightY * toCentre;
+  arc.Sweep = 4 * std::atan(bulge);
+  arc.Start = std::atan2(y0 - arc.CenterY, x0 - arc.CenterX);
+  return true;
+}
 
 bool ObjectBounds(const TObjectData& object, TR7Rect& rect) {
   TBounds bounds;

@@ -127,6 +127,18 @@ struct TProjectData {
   bool DeleteObject(const AnsiString& id);
 };
 
+// The circle of the arc from (X0, Y0) to (X1, Y1) with a bulge (tan of a quarter of the
+// included angle, positive counter-clockwise): its centre, radius, the direction of its start
+// from the centre and its signed sweep in radians. False for a bulge of 0 or ends that meet.
+struct TArcGeometry {
+  double CenterX = 0;
+  double CenterY = 0;
+  double Radius = 0;
+  double Start = 0;
+  double Sweep = 0;
+};
+bool ArcGeometry(double x0, double y0, double x1, double y1, double bulge, TArcGeometry& arc);
+
 // The object's bounding rectangle, arcs included, minimum corner first; false for an object
 // without a single point.
 bool ObjectBounds(const TObjectData& object, TR7Rect& rect);
