@@ -38,12 +38,6 @@ constexpr TStyleElementData PointElement{2, 0};
 
 const char* const NotACollection = "a GeoJSON file holds a FeatureCollection object";
 
-// The text Utf8 in code page 1251, when it converts exactly.
-bool ExactCp1251(const std::string& utf8, AnsiString& text) {
-  text = Cp1251(utf8);
-  return Cp1251ToUtf8(text) == utf8;
-}
-
 // Cut to Width characters of code page 1251.
 AnsiString Name(const std::string& utf8, size_t width) {
   AnsiString name = Cp1251(utf8);
@@ -381,10 +375,8 @@ TGeoJsonProject ReadCollection(std::string text, const std::string& layerName,
     }
   }
   R.Finish();
-  if (!isCollection) {
-    TJsonReader top(source->Text, prefix, 0);
-    top.Refuse(NotACollection + std::string());
-  }
+  if (!isCollection)
+    throw EProjectFile(prefix + "/: " + NotACollection);
   if (!haveFeatures)
     throw EProjectFile(prefix + "/: missing member \"features\"");
 

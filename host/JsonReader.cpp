@@ -47,6 +47,16 @@ std::string TextPlace(std::string_view text, size_t offset) {
          ", column " + std::to_string(column);
 }
 
+bool ExactCp1251(const std::string& utf8, AnsiString& text) {
+  // ASCII is the same in both.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
+    text = utf8;
+    return true;
+  }
+  text = Cp1251(utf8);
+  return Cp1251ToUtf8(text) == utf8;
+}
+
 std::string ReadTextFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file)

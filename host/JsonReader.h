@@ -20,6 +20,9 @@ std::string PointerToken(const std::string& name);
 // character).
 std::string TextPlace(std::string_view text, size_t offset);
 
+// The UTF-8 text in code page 1251, when every character of it is one of the code page's.
+bool ExactCp1251(const std::string& utf8, AnsiString& text);
+
 // A whole file, or EProjectFile naming it (in code page 1251).
 std::string ReadTextFile(const std::string& path);
 // Replaces the file by Text, or raises EProjectFile naming it.

@@ -128,12 +128,8 @@ private:
   AnsiString ReadText() {
     if (R.Peek() != TJsonType::String)
       R.Refuse("must be a string");
-    std::string utf8 = R.ReadString();
-    // ASCII is the same in both.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; }))
-      return utf8;
-    AnsiString text = Cp1251(utf8);
-    if (Cp1251ToUtf8(text) != utf8)
+    AnsiString text;
+    if (!ExactCp1251(R.ReadString(), text))
       R.Refuse("holds a character that code page 1251 lacks");
     return text;
   }
