@@ -10,11 +10,6 @@
 
 namespace {
 
-// The result tree's icons as the window numbers them.
-constexpr int ErrorIcon = 0;
-constexpr int WarningIcon = 1;
-constexpr int ObjectIcon = 4;
-
 // Where the window's tool-bar buttons stand on the tool bar (left, top), each 23 × 22.
 constexpr int StartCheckingLeft = 1;
 constexpr int SetOptionsLeft = 106;
@@ -197,9 +192,9 @@ TReportNode TCheckerDriver::ReadNode(HTREEITEM item, bool details) {
   TReportNode node;
   node.Text = ItemText(item, node.Icon);
   if (const TCheckerKind* kind = KindOfText(node.Text);
-      kind != nullptr && (node.Icon == ErrorIcon || node.Icon == WarningIcon))
+      kind != nullptr && (node.Icon == tiError || node.Icon == tiWarning))
     node.Kind = kind->Kind;
-  if (details && (node.Kind != 0 || node.Icon == ObjectIcon)) {
+  if (details && (node.Kind != 0 || node.Icon == tiObject)) {
     // Selecting an object or an error selects the object on the map; an error's geometry is
     // drawn.
     FHost.Project().Selection.clear();
@@ -235,7 +230,7 @@ HTREEITEM TCheckerDriver::FindError(HTREEITEM first, int kind) {
            SendMessage(FTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
     int icon = -1;
     const TCheckerKind* found = KindOfText(ItemText(item, icon));
-    if (found != nullptr && found->Kind == kind && (icon == ErrorIcon || icon == WarningIcon))
+    if (found != nullptr && found->Kind == kind && (icon == tiError || icon == tiWarning))
       return item;
     const auto child = reinterpret_cast<HTREEITEM>(
         SendMessage(FTree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The pictures of the window's tree, by their index in its image list.
+enum TTreeIcon : int { tiError = 0, tiWarning = 1, tiMap = 2, tiLayer = 3, tiObject = 4 };
+
 struct TCheckerKind {
   int Kind;
   const char* Name; // the switch: "NoShapes" ...

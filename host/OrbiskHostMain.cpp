@@ -29,7 +29,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <numbers>
@@ -47,7 +46,7 @@ constexpr int ExitFailure = 2;
 // Short markers of the tree's icons.
 const char* IconMarker(int icon) {
   static const char* const markers[] = {"[E]", "[W]", "[M]", "[L]", "[O]"};
-  return icon >= 0 && icon < 5 ? markers[icon] : "[ ]";
+  return icon >= tiError && icon <= tiObject ? markers[icon] : "[ ]";
 }
 
 // A project file or a GeoJSON collection, told apart by what the file holds.
@@ -132,19 +131,22 @@ TFeatureNames FeatureNames(const TInput& input) {
   return names;
 }
 
+// The tree indented, each node with its icon; with Number, every line numbered in tree order.
 void PrintText(const std::vector<TReportNode>& nodes, int depth, const TFeatureNames& features,
-               std::ostream& out) {
+               std::ostream& out, int* number = nullptr) {
   for (const TReportNode& node : nodes) {
+    if (number != nullptr)
+      out << std::setw(5) << ++*number << ' ';
     out << std::string(static_cast<size_t>(depth) * 2, ' ') << IconMarker(node.Icon) << ' '
         << node.Text;
-    if (node.Icon == 4 && !node.ObjectId.empty()) {
+    if (node.Icon == tiObject && !node.ObjectId.empty()) {
       out << " (" << node.ObjectId;
       if (auto feature = features.find(node.ObjectId); feature != features.end())
         out << " = " << feature->second;
       out << ")";
     }
     out << '\n';
-    PrintText(node.Children, depth + 1, features, out);
+    PrintText(node.Children, depth + 1, features, out, number);
   }
 }
 
@@ -242,7 +244,7 @@ void ForEachError(const std::vector<TReportNode>& nodes, const std::string& obje
     if (node.Kind != 0)
       visit(node, node.ObjectId.empty() ? objectId : node.ObjectId);
     else
-      ForEachError(node.Children, node.Icon == 4 ? node.ObjectId : objectId, visit);
+      ForEachError(node.Children, node.Icon == tiObject ? node.ObjectId : objectId, visit);
   }
 }
 
@@ -380,7 +382,7 @@ void WatchRun(THost& host, TCheckerDriver& driver, TProgressMirror& mirror) {
   };
 }
 
-struct TCheckOptions {
+struct TCheckArguments {
   std::string Project;
   std::string Module = ORBISK_MODULE;
   std::string Scope = "layer";
@@ -410,7 +412,7 @@ std::vector<THostDrawing> MarkersOf(const std::vector<TReportNode>& tree, bool a
   return drawings;
 }
 
-int RunCheck(const TCheckOptions& options) {
+int RunCheck(const TCheckArguments& options) {
   TCheckRequest request;
   const std::vector<std::string> scopes = {"selected", "layer", "map", "all"};
   request.Scope =
@@ -546,19 +548,8 @@ int RunShell(const std::string& projectPath, const std::string& module) {
         driver.Check(request);
         std::cout << CountErrors(driver.Tree(false)) << " errors and warnings\n";
       } else if (command == "tree") {
-        const std::vector<HTREEITEM> items = driver.Items();
-        const std::vector<TReportNode> tree = driver.Tree(false);
         int number = 0;
-        std::function<void(const std::vector<TReportNode>&, int)> print =
-            [&](const std::vector<TReportNode>& nodes, int depth) {
-              for (const TReportNode& node : nodes) {
-                std::cout << std::setw(5) << ++number << ' '
-                          << std::string(static_cast<size_t>(depth) * 2, ' ')
-                          << IconMarker(node.Icon) << ' ' << node.Text << '\n';
-                print(node.Children, depth + 1);
-              }
-            };
-        print(tree, 0);
+        PrintText(driver.Tree(false), 0, features, std::cout, &number);
       } else if (command == "select") {
         size_t number = 0;
         words >> number;
@@ -615,7 +606,6 @@ int RunShell(const std::string& projectPath, const std::string& module) {
       std::cout << "stopped\n";
     Interrupted = 0;
   }
-  (void)features;
   return ExitClean;
 }
 
@@ -657,7 +647,7 @@ int main(int argc, char** argv) {
   CLI::App app{"The geometry checker in the substitute host."};
   app.require_subcommand(1);
 
-  TCheckOptions check;
+  TCheckArguments check;
   CLI::App* checkCommand = app.add_subcommand("check", "Check a project and print the result tree");
   checkCommand->add_option("project", check.Project, "A project file or a GeoJSON collection")
       ->required();
