@@ -22,10 +22,7 @@ namespace {
 // The shape's errors until they go to the tree: freed with them on every way out.
 struct TErrorListHolder {
   TList List;
-  ~TErrorListHolder() {
-    for (int32_t i = 0; i < List.Count(); ++i)
-      delete static_cast<TGCheckingError*>(List.Get(i));
-  }
+  ~TErrorListHolder() { FreeListObjects(&List); }
 };
 
 TGCheckingError* NewError(TGCheckingErrorKind kind) {
