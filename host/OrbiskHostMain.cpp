@@ -436,6 +436,7 @@ int RunCheck(const TCheckArguments& options) {
   THost host(std::move(input.Project));
   // The call log is for tests; a long run would only fill memory with it.
   host.Calls().SetLogging(false);
+  const std::vector<AnsiString> selection = host.Project().Selection;
   std::vector<TReportNode> tree;
   std::vector<std::string> messages;
   bool fixed = false;
@@ -456,6 +457,9 @@ int RunCheck(const TCheckArguments& options) {
   if (fix != nullptr && !fixed)
     std::cerr << "orbisk-host: no error of the kind " << fix->Name << " to fix\n";
 
+  // Selecting nodes to fix and to report selected objects on the map: the project is saved with
+  // the selection it came with.
+  host.Project().Selection = selection;
   if (!options.Save.empty()) {
     if (input.GeoJson)
       WriteGeoJsonFile(options.Save, *input.GeoJson, host.Project());

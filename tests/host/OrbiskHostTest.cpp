@@ -163,6 +163,9 @@ TEST(OrbiskHost, FixAllOfEachFixableKindLeavesNoneOfIt) {
     // The window checked the fixed objects again: the kind is gone from its tree and from the
     // project the fixes were saved in.
     EXPECT_EQ(fixed.Out.find(text), std::string::npos) << fixed.Out;
+    // Reading the report selected objects on the map; the saved project keeps its selection.
+    std::ifstream savedFile(saved);
+    EXPECT_EQ(nlohmann::json::parse(savedFile)["selection"], nlohmann::json::array());
     const TRunResult again = RunHost("check " + saved);
     EXPECT_EQ(again.Status, 1);
     EXPECT_EQ(again.Out.find(text), std::string::npos) << again.Out;
