@@ -195,6 +195,35 @@ uint32_t ConnectBriefHash(int32_t V1, int32_t V2, uint8_t Kind, double Bulge) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// THashGroups
+
+void THashGroups::Build(std::span<const THashedItem> Source) {
+  // About a thousand items a group, so that a group's table is a few pages; the low bits of the
+  // hash are left to the tables.
+  constexpr size_t GroupItems = 1024;
+  constexpr int MaxGroupBits = 16;
+  int bits = 0;
+  while (bits < MaxGroupBits && (Source.size() >> bits) > GroupItems)
+    ++bits;
+  const size_t groups = size_t{1} << bits;
+  auto groupOf = [bits](uint32_t hash) {
+    return bits == 0 ? size_t{0} : static_cast<size_t>(hash >> (32 - bits));
+  };
+  Starts.assign(groups + 1, 0);
+  for (const THashedItem& item : Source)
+    ++Starts[groupOf(item.Hash) + 1];
+  Largest = 0;
+  for (size_t g = 0; g < groups; ++g) {
+    Largest = std::max(Largest, Starts[g + 1]);
+    Starts[g + 1] += Starts[g];
+  }
+  Items.resize(Source.size());
+  TScratchVector<int32_t> next(Starts.begin(), Starts.end() - 1);
+  for (const THashedItem& item : Source)
+    Items[static_cast<size_t>(next[groupOf(item.Hash)]++)] = item;
+}
+
+// ---------------------------------------------------------------------------------------------
 // PointsCloserThan
 
 bool PointsCloserThan(std::span<const TDPoint> Points, double Tol) {

@@ -110,6 +110,57 @@ uint32_t ConnectBriefHash(int32_t V1, int32_t V2, uint8_t Kind, double Bulge);
 // compared with its own cell and, near a border, the neighbouring ones: O(n) on a hash grid.
 bool PointsCloserThan(std::span<const TDPoint> Points, double Tol);
 
+// A record's hash with its number.
+struct THashedItem {
+  uint32_t Hash;
+  int32_t Index;
+};
+
+// Items grouped by the high bits of their hashes, each group in the items' own order: a table
+// over one group stays in the cache, where a table over all of them would be probed at random
+// across memory.
+struct THashGroups {
+  // Group k is Items[Starts[k], Starts[k + 1]).
+  TScratchVector<THashedItem> Items;
+  TScratchVector<int32_t> Starts;
+  int32_t Largest = 0;
+
+  void Build(std::span<const THashedItem> Source);
+};
+
+// For every item whose record equals that of an earlier item, First[Index] becomes the number of
+// the earliest such item; the other entries are left as they are. Items ascend by Index, and
+// Same(I, J) tells whether the records I and J are equal, asked only for equal hashes.
+template <class S>
+void MarkFirstEqual(std::span<const THashedItem> Items, S same, std::span<int32_t> First) {
+  THashGroups groups;
+  groups.Build(Items);
+  // At most half full. A slot holds a position in the grouped items; one below the group's start
+  // is left from an earlier group, and so free.
+  const size_t capacity = std::bit_ceil(2 * static_cast<size_t>(groups.Largest) + 16);
+  const uint32_t mask = static_cast<uint32_t>(capacity - 1);
+  TScratchVector<int32_t> table(capacity, -1);
+  for (size_t g = 0; g + 1 < groups.Starts.size(); ++g) {
+    const int32_t start = groups.Starts[g];
+    const int32_t end = groups.Starts[g + 1];
+    for (int32_t p = start; p < end; ++p) {
+      const THashedItem item = groups.Items[static_cast<size_t>(p)];
+      for (uint32_t slot = item.Hash & mask;; slot = (slot + 1) & mask) {
+        const int32_t q = table[slot];
+        if (q < start) {
+          table[slot] = p;
+          break;
+        }
+        const THashedItem& other = groups.Items[static_cast<size_t>(q)];
+        if (other.Hash == item.Hash && same(other.Index, item.Index)) {
+          First[static_cast<size_t>(item.Index)] = other.Index;
+          break;
+        }
+      }
+    }
+  }
+}
+
 // A static packed R-tree over rectangles numbered by their position, that lists the pairs of
 // rectangles that meet by joining the tree with itself: node pairs whose boxes are apart are
 // dropped whole, so the cost is about O(n log n) plus the pairs found. Inner nodes keep their

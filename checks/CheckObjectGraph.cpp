@@ -185,8 +185,6 @@ constexpr double ContourToleranceFactor = 1e-9;
 // are far more than the edges, and the test finds them again edge by edge.
 constexpr size_t HeldPairsPerEdge = 8;
 constexpr size_t MinHeldPairs = size_t{1} << 20;
-// How many commands ahead of the walk the vertex index is asked to fetch a slot.
-constexpr int32_t VertexLookahead = 16;
 
 // GSegmentBounds of a straight segment, inline for the walk: the ends, each side swapped into
 // order when it is out of order.
@@ -247,41 +245,49 @@ TGCheckingError& AddError(TList& errors, int32_t maxErrors, TGCheckingErrorKind 
   return AddError(errors, maxErrors, std::move(error));
 }
 
-// Whether the parts that SplitContourParts would cut differ in type, found by the same cut
+// Whether the parts that SplitContourParts would cut differ in type, told command by command
 // without copying the parts: a part ends after a close or before a move that follows commands
 // of its own; a part that begins with a line or an arc gains a leading move; one command is
 // ctPoint, a close at the end ctArea, anything else ctLinear.
-bool PartTypesDiffer(const TContour& contour) {
-  const int32_t count = contour.Count();
-  bool any = false;
-  TContourType firstType = ctPoint;
-  int32_t i = 0;
-  while (i < count) {
-    int32_t commands = 0;
-    TCommandKind last = ckNone;
-    while (i < count) {
-      TComplexCommand command;
-      contour.GetCommand(i, command);
-      if (command.Kind == ckMoveTo && commands > 0)
-        break;
-      if (commands == 0 && (command.Kind == ckLineTo || command.Kind == ckArcTo))
-        ++commands;
-      ++commands;
-      last = command.Kind;
-      ++i;
-      if (IsCloseKind(command.Kind))
-        break;
-    }
-    const TContourType type = commands == 1 ? ctPoint : IsCloseKind(last) ? ctArea : ctLinear;
-    if (!any) {
-      firstType = type;
-      any = true;
-    } else if (type != firstType) {
-      return true;
-    }
+class TPartTypes {
+public:
+  void Add(TCommandKind kind) {
+    if (kind == ckMoveTo && FCommands > 0)
+      EndPart();
+    if (FCommands == 0 && (kind == ckLineTo || kind == ckArcTo))
+      ++FCommands;
+    ++FCommands;
+    FLast = kind;
+    if (IsCloseKind(kind))
+      EndPart();
   }
-  return false;
-}
+  bool Differ() const {
+    if (FCommands == 0)
+      return FDiffer;
+    TPartTypes ended = *this;
+    ended.EndPart();
+    return ended.FDiffer;
+  }
+
+private:
+  void EndPart() {
+    const TContourType type = FCommands == 1 ? ctPoint : IsCloseKind(FLast) ? ctArea : ctLinear;
+    if (!FAny) {
+      FFirstType = type;
+      FAny = true;
+    } else if (type != FFirstType) {
+      FDiffer = true;
+    }
+    FCommands = 0;
+    FLast = ckNone;
+  }
+
+  int32_t FCommands = 0;
+  TCommandKind FLast = ckNone;
+  bool FAny = false;
+  bool FDiffer = false;
+  TContourType FFirstType = ctPoint;
+};
 
 bool StartsWithArc(const TContour& contour) {
   TComplexCommand first;
@@ -336,10 +342,13 @@ bool TGComplexCheckEnumerater::ProcessCommand(const TComplexCommand& Command, TG
     }
     GetPointOfComplexCommand(Command, FFirstPoint);
     FPrevPoint = FFirstPoint;
+    FFirstCommand = FIndex;
+    FPrevCommand = FIndex;
     FStarted = true;
     return false;
   }
 
+  int32_t end = FIndex;
   switch (Command.Kind) {
   case ckLineTo:
     FAfterClose = false;
@@ -363,6 +372,7 @@ bool TGComplexCheckEnumerater::ProcessCommand(const TComplexCommand& Command, TG
     }
     FAfterClose = true;
     Segment.B = FFirstPoint;
+    end = FFirstCommand;
     if (Command.Kind == ckCloseBy) {
       Segment.Kind = 0;
     } else {
@@ -387,6 +397,9 @@ bool TGComplexCheckEnumerater::ProcessCommand(const TComplexCommand& Command, TG
     AddNearPoints(Segment);
 
   FPrevPoint = Segment.B;
+  FStartCommand = FPrevCommand;
+  FEndCommand = end;
+  FPrevCommand = end;
   FStarted = true;
   return true;
 }
@@ -436,61 +449,113 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
     return;
   }
 
-  TDRect bounds;
-  if (!Contour.GetBounds(bounds))
+  // One pass over the commands for all that the walk needs to know first: the bounds (an arc's
+  // own are left to the contour), the vertex count, the part types and the points' hashes.
+  TDRect bounds{};
+  bool found = false;
+  bool arcs = false;
+  int32_t points = 0;
+  TPartTypes parts;
+  TScratchVector<THashedItem> hashed;
+  hashed.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    TComplexCommand command;
+    Contour.GetCommand(i, command);
+    parts.Add(command.Kind);
+    arcs = arcs || command.Kind == ckArcTo || command.Kind == ckArcCloseBy;
+    if (!CarriesPoint(command.Kind))
+      continue;
+    ++points;
+    const TDPoint& p = command.Point;
+    if (std::isnan(p.X) || std::isnan(p.Y))
+      continue;
+    if (found) {
+      DRectIncludePoint(bounds, p);
+    } else {
+      bounds = TDRect{p.X, p.Y, p.X, p.Y};
+      found = true;
+    }
+    hashed.push_back(THashedItem{DPointHash(p), i});
+  }
+  if (arcs)
+    found = Contour.GetBounds(bounds);
+  if (!found)
     throw Exception(Cp1251("Пустой контур"));
   const double size = std::max(bounds.XMax - bounds.XMin, bounds.YMax - bounds.YMin);
   if (size < SmallContourSize) {
     if (CheckOptions.SmallObject)
       AddError(FErrors, FMaxErrors, ekSmallObject).SetCommandIndex(0);
     // Its vertices still count, so that a tiny shape is not also reported as short of them.
-    FPointCount = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      TComplexCommand command;
-      Contour.GetCommand(i, command);
-      if (CarriesPoint(command.Kind))
-        ++FPointCount;
-    }
+    FPointCount = points;
     return;
   }
   GeometTolerance = size * ContourToleranceFactor;
 
-  if (CheckOptions.DifferentSegments)
+  if (CheckOptions.DifferentSegments && (StartsWithArc(Contour) || parts.Differ()))
     CheckDifferentSegments(Contour);
 
   // Every command adds at most one vertex and one edge.
   Reserve(FVertices, count);
   Reserve(FEdges, count);
   Reserve(FEdgeBounds, count);
-  FVertexIndex.Reserve(FVertices.Count() + count);
   FVertexEdges.reserve(FVertexEdges.size() + static_cast<size_t>(count));
 
-  // The vertex look-ups of a long contour wait for memory: each command is read, and the slot of
-  // its point asked for, a few commands ahead of the walk.
-  struct TAhead {
-    TComplexCommand Command;
-    uint32_t Hash;
+  // On a graph without vertices yet, each vertex is the point of the first command that carries
+  // it, found for all commands at once from the hashes; a graph that has some looks each up.
+  const bool fresh = FVertices.Count() == 0;
+  TScratchVector<int32_t> marks;
+  if (fresh) {
+    marks.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+      marks[static_cast<size_t>(i)] = i;
+    MarkFirstEqual(
+        hashed,
+        [&](int32_t i, int32_t j) {
+          TComplexCommand a, b;
+          Contour.GetCommand(i, a);
+          Contour.GetCommand(j, b);
+          return SamePoints(a.Point, b.Point);
+        },
+        marks);
+    FVertexIndexStale = true;
+  } else {
+    FVertexIndex.Reserve(FVertices.Count() + count);
+  }
+  TScratchVector<THashedItem>().swap(hashed);
+  // A mark is the first command with the same point, or -1 - the vertex once it has one; a NaN
+  // point equals nothing, not even itself, and is a new vertex every time.
+  auto vertexOf = [&](int32_t command, const TDPoint& p) {
+    if (!SamePoints(p, p))
+      return AddVertex(p);
+    int32_t& own = marks[static_cast<size_t>(command)];
+    if (own < 0)
+      return -1 - own;
+    int32_t& first = marks[static_cast<size_t>(own)];
+    if (first < 0) {
+      own = first;
+      return -1 - first;
+    }
+    const int32_t vertex = AddVertex(p);
+    first = -1 - vertex;
+    own = first;
+    return vertex;
   };
-  std::array<TAhead, VertexLookahead> ahead;
-  auto read = [&](int32_t i) {
-    TAhead& a = ahead[static_cast<size_t>(i % VertexLookahead)];
-    Contour.GetCommand(i, a.Command);
-    a.Hash = DPointHash(a.Command.Point);
-    FVertexIndex.Prefetch(a.Hash);
-  };
-  for (int32_t i = 0; i < std::min(count, VertexLookahead); ++i)
-    read(i);
+
   TGComplexCheckEnumerater walk(Contour, FErrors, FNearDistance, FMaxErrors);
   TGSegment segment;
   for (int32_t i = 0; i < count; ++i) {
-    const TAhead current = ahead[static_cast<size_t>(i % VertexLookahead)];
-    if (i + VertexLookahead < count)
-      read(i + VertexLookahead);
-    if (!walk.Next(current.Command, segment))
+    TComplexCommand command;
+    Contour.GetCommand(i, command);
+    if (!walk.Next(command, segment))
       continue;
-    // A line or an arc ends at its own point, whose hash is known.
-    const bool toPoint = current.Command.Kind == ckLineTo || current.Command.Kind == ckArcTo;
-    AddEdge(segment, toPoint ? current.Hash : DPointHash(segment.B));
+    const int32_t known = FVertices.Count();
+    if (fresh) {
+      const int32_t v1 = vertexOf(walk.StartCommand(), segment.A);
+      AddEdge(segment, v1, vertexOf(walk.EndCommand(), segment.B), known);
+    } else {
+      const int32_t v1 = VertexIndex(segment.A);
+      AddEdge(segment, v1, VertexIndex(segment.B), known);
+    }
   }
   FPointCount = walk.PointCount();
 
@@ -526,11 +591,6 @@ void TCheckObjectGraph::CheckOneCommand(const TContour& Contour, const TR7Style&
 }
 
 void TCheckObjectGraph::CheckDifferentSegments(const TContour& Contour) {
-  // The copies of the parts are made only for the error; a contour whose parts agree needs none.
-  // A leading arc gains a move to its own point in its part, so its part computes an arc the
-  // contour never did, which may fail: such a contour is split as it stands.
-  if (!StartsWithArc(Contour) && !PartTypesDiffer(Contour))
-    return;
   TList* parts = new TList;
   try {
     SplitContourParts(Contour, *parts);
@@ -563,7 +623,22 @@ void TCheckObjectGraph::CheckDifferentSegments(const TContour& Contour) {
 int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P) {
   if (FLastVertex >= 0 && SamePoints(P, FLastPoint))
     return FLastVertex;
+  if (FVertexIndexStale) {
+    FVertexIndex.Reserve(FVertices.Count());
+    for (int32_t i = 0; i < FVertices.Count(); ++i) {
+      const auto& p = *static_cast<const TDPoint*>(FVertices.TRecList::GetItem(i));
+      if (SamePoints(p, p))
+        FVertexIndex.Insert(DPointHash(p), i);
+    }
+    FVertexIndexStale = false;
+  }
   return FindOrAddVertex(P, DPointHash(P));
+}
+
+int32_t TCheckObjectGraph::AddVertex(const TDPoint& P) {
+  const int32_t index = FVertices.AppendRecord(P);
+  FVertexEdges.emplace_back();
+  return index;
 }
 
 int32_t TCheckObjectGraph::FindOrAddVertex(const TDPoint& P, uint32_t Hash) {
@@ -575,8 +650,7 @@ int32_t TCheckObjectGraph::FindOrAddVertex(const TDPoint& P, uint32_t Hash) {
     return true;
   });
   if (index < 0) {
-    index = FVertices.AppendRecord(P);
-    FVertexEdges.emplace_back();
+    index = AddVertex(P);
     // A NaN point is never found again, so it needs no entry.
     if (SamePoints(P, P))
       FVertexIndex.Insert(Hash, index);
@@ -624,24 +698,20 @@ bool TCheckObjectGraph::HasEdge(const TGConnectBrief& Brief, const TGConnectBrie
 }
 
 void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
-  AddEdge(Segment, DPointHash(Segment.B));
+  const int32_t known = FVertices.Count();
+  const int32_t v1 = VertexIndex(Segment.A);
+  AddEdge(Segment, v1, VertexIndex(Segment.B), known);
 }
 
-void TCheckObjectGraph::AddEdge(const TGSegment& Segment, uint32_t HashB) {
-  const int32_t known = FVertices.Count();
+void TCheckObjectGraph::AddEdge(const TGSegment& Segment, int32_t V1, int32_t V2, int32_t Known) {
   TGConnectBrief brief;
-  // A ring's segments chain end to start, so the first end is nearly always the last vertex.
-  brief.V1 = FLastVertex >= 0 && SamePoints(Segment.A, FLastPoint)
-                 ? FLastVertex
-                 : FindOrAddVertex(Segment.A, DPointHash(Segment.A));
-  brief.V2 = FLastVertex >= 0 && SamePoints(Segment.B, FLastPoint)
-                 ? FLastVertex
-                 : FindOrAddVertex(Segment.B, HashB);
+  brief.V1 = V1;
+  brief.V2 = V2;
   brief.Kind = Segment.Kind;
   if (Segment.Kind == 1)
     brief.Bulge = Segment.Bulge;
   // An edge at a vertex just added is new: every edge already there ends at older vertices.
-  const bool fresh = brief.V1 >= known || brief.V2 >= known;
+  const bool fresh = brief.V1 >= Known || brief.V2 >= Known;
   TGConnectBrief reversed;
   if (!fresh)
     ReverseConnectBrief(brief, reversed);

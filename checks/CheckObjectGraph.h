@@ -179,6 +179,10 @@ public:
   int32_t Index() const { return FIndex; }
   // The commands read so far that carry a point.
   int32_t PointCount() const { return FPointCount; }
+  // The commands whose points the last segment made runs between: a close ends at the point of
+  // the command that started its ring.
+  int32_t StartCommand() const { return FStartCommand; }
+  int32_t EndCommand() const { return FEndCommand; }
 
 private:
   // The near-points run: extends the last error when the previous command made it, else starts
@@ -190,6 +194,10 @@ private:
   bool FAfterClose = false;
   TDPoint FFirstPoint;
   TDPoint FPrevPoint;
+  int32_t FFirstCommand = -1;
+  int32_t FPrevCommand = -1;
+  int32_t FStartCommand = -1;
+  int32_t FEndCommand = -1;
   TList& FErrors;
   int32_t FPointCount = 0;
   bool FStarted = false;
@@ -240,10 +248,11 @@ public:
 
 private:
   void CheckContour(const TContour& Contour, const TR7Style& Style);
-  // AddEdge with the hash of the segment's end known.
-  void AddEdge(const TGSegment& Segment, uint32_t HashB);
+  // AddEdge with the ends' vertices found, Known the vertex count before they were.
+  void AddEdge(const TGSegment& Segment, int32_t V1, int32_t V2, int32_t Known);
   // The look-up of VertexIndex past the last vertex found, with the hash of P known.
   int32_t FindOrAddVertex(const TDPoint& P, uint32_t Hash);
+  int32_t AddVertex(const TDPoint& P);
   void CheckOneCommand(const TContour& Contour, const TR7Style& Style);
   void CheckDifferentSegments(const TContour& Contour);
   int32_t FindEdge(const TGConnectBrief& Brief) const;
@@ -293,6 +302,9 @@ private:
   int32_t FPointCount = 0;
 
   THashIndex FVertexIndex;
+  // The walk of a graph without vertices finds them without the index, which is then made on
+  // the first look-up.
+  bool FVertexIndexStale = false;
   // Built only once a look-up needs it: the edges of a chain are found through their vertices.
   THashIndex FEdgeIndex;
   bool FEdgeIndexBuilt = false;
