@@ -342,6 +342,8 @@ void TBoxIndex::BuildLevels() {
   FLastItem.clear();
   FLeafFirst.clear();
   FLeafEnd.clear();
+  FLeafPerimeters = 0;
+  FNodePerimeters = 0;
   if (FLeafCount == 0)
     return;
   FInner.reserve(static_cast<size_t>(FLeafCount / (NodeSize - 1) + 2));
@@ -350,14 +352,18 @@ void TBoxIndex::BuildLevels() {
   for (int32_t first = 0; first < FLeafCount; first += NodeSize) {
     const int32_t end = std::min(first + NodeSize, FLeafCount);
     TDRect r = Leaf(first);
+    FLeafPerimeters += HalfPerimeter(r.XMin, r.YMin, r.XMax, r.YMax);
     for (int32_t c = first + 1; c < end; ++c) {
       const TDRect child = Leaf(c);
+      FLeafPerimeters += HalfPerimeter(child.XMin, child.YMin, child.XMax, child.YMax);
       r.XMin = std::min(r.XMin, child.XMin);
       r.YMin = std::min(r.YMin, child.YMin);
       r.XMax = std::max(r.XMax, child.XMax);
       r.YMax = std::max(r.YMax, child.YMax);
     }
-    FInner.push_back(TBox{FloatDown(r.XMin), FloatDown(r.YMin), FloatUp(r.XMax), FloatUp(r.YMax)});
+    const TBox box{FloatDown(r.XMin), FloatDown(r.YMin), FloatUp(r.XMax), FloatUp(r.YMax)};
+    FNodePerimeters += HalfPerimeter(box.XMin, box.YMin, box.XMax, box.YMax);
+    FInner.push_back(box);
     FFirst.push_back(first);
     FEnd.push_back(end);
     FLastItem.push_back(*std::max_element(FItems.begin() + first, FItems.begin() + end));
@@ -397,18 +403,7 @@ bool TBoxIndex::TightLeafNodes() const {
   // A chain of edges fits a box whose half perimeter is at most the chain's length, and each
   // edge's own half perimeter is at least its length; nodes four times looser than their
   // rectangles are not from a chain.
-  auto halfPerimeter = [](double xmin, double ymin, double xmax, double ymax) {
-    return (xmax - xmin) + (ymax - ymin);
-  };
-  double leaves = 0, nodes = 0;
-  for (int32_t k = 0; k < FLeafCount; ++k) {
-    const TDRect r = Leaf(k);
-    leaves += halfPerimeter(r.XMin, r.YMin, r.XMax, r.YMax);
-  }
-  const size_t parents = static_cast<size_t>((FLeafCount + NodeSize - 1) / NodeSize);
-  for (size_t k = 0; k < parents && k < FInner.size(); ++k)
-    nodes += halfPerimeter(FInner[k].XMin, FInner[k].YMin, FInner[k].XMax, FInner[k].YMax);
-  return nodes <= 4 * leaves;
+  return FNodePerimeters <= 4 * FLeafPerimeters;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -465,18 +460,25 @@ const TQuietPairs::TStrip& TQuietPairs::Strip(int32_t Group,
   const TDPoint u{dx / length, dy / length};
   const TDPoint v{-u.Y, u.X};
   double s0 = 0, s1 = 0, t0 = 0, t1 = 0;
-  for (int32_t m : Members)
-    for (const int32_t index :
-         {FEdges[static_cast<size_t>(m)].V1, FEdges[static_cast<size_t>(m)].V2}) {
-      const TDPoint& p = FVertices[static_cast<size_t>(index)];
-      const double px = p.X - o.X, py = p.Y - o.Y;
-      const double s = u.X * px + u.Y * py;
-      const double t = v.X * px + v.Y * py;
-      s0 = std::min(s0, s);
-      s1 = std::max(s1, s);
-      t0 = std::min(t0, t);
-      t1 = std::max(t1, t);
-    }
+  auto include = [&](int32_t index) {
+    const TDPoint& p = FVertices[static_cast<size_t>(index)];
+    const double px = p.X - o.X, py = p.Y - o.Y;
+    const double s = u.X * px + u.Y * py;
+    const double t = v.X * px + v.Y * py;
+    s0 = std::min(s0, s);
+    s1 = std::max(s1, s);
+    t0 = std::min(t0, t);
+    t1 = std::max(t1, t);
+  };
+  // The members of a chain share their ends: a start that ended the member before is in already.
+  int32_t last = -1;
+  for (int32_t m : Members) {
+    const TGConnectBrief& e = FEdges[static_cast<size_t>(m)];
+    if (e.V1 != last)
+      include(e.V1);
+    include(e.V2);
+    last = e.V2;
+  }
   constexpr double UnitRoundOff = DBL_EPSILON / 2;
   const double widen = 64 * UnitRoundOff * FCmax + std::numeric_limits<double>::min();
   strip.Origin = o;

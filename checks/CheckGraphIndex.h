@@ -255,6 +255,9 @@ private:
                                               TScratchVector<int32_t> Items);
   // Whether the nodes above the leaves are about as tight as a chain of edges makes them.
   bool TightLeafNodes() const;
+  static double HalfPerimeter(double XMin, double YMin, double XMax, double YMax) {
+    return (XMax - XMin) + (YMax - YMin);
+  }
 
   // The pairs with one rectangle under A and one under B (A = B: both under A). Nodes of one
   // level have subtrees of one height, all leaves lying on level 0.
@@ -281,23 +284,56 @@ private:
       const TDRect r = Leaf(cb);
       leavesB[cb - firstB] = TLeafBox{r.XMin, r.YMin, r.XMax, r.YMax};
     }
+    if (A == B)
+      return SweepLeaves(leavesB, std::span(FItems.data() + firstB, FItems.data() + endB), visit);
     const std::span<const int32_t> membersB(FItems.data() + firstB, FItems.data() + endB);
     for (int32_t ca = firstA; ca < endA; ++ca) {
       const int32_t p = FItems[static_cast<size_t>(ca)];
       const TDRect leafA = Leaf(ca);
-      if (A != B && !Meets(leafA, Inner(B)))
+      if (!Meets(leafA, Inner(B)))
         continue;
       // The leaves met first: a row that meets none needs no proof that it is quiet.
       int32_t meeting[NodeSize];
       int32_t count = 0;
-      for (int32_t cb = A == B ? ca + 1 : firstB; cb < endB; ++cb)
+      for (int32_t cb = firstB; cb < endB; ++cb)
         if (Meets(leafA, leavesB[cb - firstB]))
           meeting[count++] = cb;
-      if (count == 0 || (A != B && skipRow(p, B - FLeafCount, membersB)))
+      if (count == 0 || skipRow(p, B - FLeafCount, membersB))
         continue;
       for (int32_t k = 0; k < count; ++k)
         if (!visit(p, FItems[static_cast<size_t>(meeting[k])]))
           return false;
+    }
+    return true;
+  }
+
+  // The pairs within one leaf group, swept along x: ordered by their left sides, a leaf meets
+  // only those that start before its right side, which on a chain are its next few.
+  template <class F>
+  static bool SweepLeaves(const TLeafBox (&Leaves)[NodeSize], std::span<const int32_t> Items,
+                          F& visit) {
+    const int32_t count = static_cast<int32_t>(Items.size());
+    // A chain runs one way or the other: taken in its direction, the order is nearly sorted
+    // already.
+    int32_t order[NodeSize];
+    const bool backwards = Leaves[0].XMin > Leaves[count - 1].XMin;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t leaf = backwards ? count - 1 - k : k;
+      int32_t at = k;
+      for (; at > 0 && Leaves[order[at - 1]].XMin > Leaves[leaf].XMin; --at)
+        order[at] = order[at - 1];
+      order[at] = leaf;
+    }
+    for (int32_t a = 0; a < count; ++a) {
+      const TLeafBox& p = Leaves[order[a]];
+      for (int32_t b = a + 1; b < count; ++b) {
+        const TLeafBox& q = Leaves[order[b]];
+        if (q.XMin > p.XMax)
+          break;
+        if (p.XMin <= q.XMax && p.YMin <= q.YMax && p.YMax >= q.YMin &&
+            !visit(Items[static_cast<size_t>(order[a])], Items[static_cast<size_t>(order[b])]))
+          return false;
+      }
     }
     return true;
   }
@@ -337,6 +373,9 @@ private:
   TScratchVector<int32_t> FLeafFirst;
   TScratchVector<int32_t> FLeafEnd;
   int32_t FLeafCount = 0;
+  // The half perimeters of the leaves and of the nodes above them, summed as the levels are made.
+  double FLeafPerimeters = 0;
+  double FNodePerimeters = 0;
 };
 
 // Proves, cheaply, that a pair of straight segments gives no crossing and raises nothing in

@@ -187,13 +187,19 @@ constexpr size_t HeldPairsPerEdge = 8;
 constexpr size_t MinHeldPairs = size_t{1} << 20;
 
 // GSegmentBounds of a straight segment, inline for the walk: the ends, each side swapped into
-// order when it is out of order.
-void StraightBounds(const TGSegment& segment, TDRect& bounds) {
-  bounds = TDRect{segment.A.X, segment.A.Y, segment.B.X, segment.B.Y};
-  if (bounds.XMin > bounds.XMax)
-    std::swap(bounds.XMin, bounds.XMax);
-  if (bounds.YMin > bounds.YMax)
-    std::swap(bounds.YMin, bounds.YMax);
+// order when it is out of order (a NaN never is). Selected, not swapped in place, so that the
+// box is made in registers.
+TDRect StraightBounds(const TGSegment& segment) {
+  const bool swapX = segment.A.X > segment.B.X;
+  const bool swapY = segment.A.Y > segment.B.Y;
+  return TDRect{swapX ? segment.B.X : segment.A.X, swapY ? segment.B.Y : segment.A.Y,
+                swapX ? segment.A.X : segment.B.X, swapY ? segment.A.Y : segment.B.Y};
+}
+
+TDRect ArcBounds(const TGSegment& segment) {
+  TDRect bounds;
+  GSegmentBounds(segment, bounds);
+  return bounds;
 }
 
 // DPointsEqual, inline for the walk.
@@ -672,7 +678,9 @@ int32_t TCheckObjectGraph::FindEdge(const TGConnectBrief& Brief) const {
   return index;
 }
 
-bool TCheckObjectGraph::HasEdge(const TGConnectBrief& Brief, const TGConnectBrief& Reversed) {
+bool TCheckObjectGraph::HasEdge(const TGConnectBrief& Brief) {
+  TGConnectBrief reversed;
+  ReverseConnectBrief(Brief, reversed);
   const TVertexEdges& a = FVertexEdges[static_cast<size_t>(Brief.V1)];
   const TVertexEdges& b = FVertexEdges[static_cast<size_t>(Brief.V2)];
   const TVertexEdges& fewer = a.Count <= b.Count ? a : b;
@@ -681,7 +689,7 @@ bool TCheckObjectGraph::HasEdge(const TGConnectBrief& Brief, const TGConnectBrie
       const auto& edge =
           *static_cast<const TGConnectBrief*>(FEdges.TRecList::GetItem(fewer.Edge[k]));
       if (CompareConnectBriefsStrict(Brief, edge) == 0 ||
-          CompareConnectBriefsStrict(Reversed, edge) == 0)
+          CompareConnectBriefsStrict(reversed, edge) == 0)
         return true;
     }
     return false;
@@ -694,7 +702,7 @@ bool TCheckObjectGraph::HasEdge(const TGConnectBrief& Brief, const TGConnectBrie
     }
     FEdgeIndexBuilt = true;
   }
-  return FindEdge(Brief) >= 0 || FindEdge(Reversed) >= 0;
+  return FindEdge(Brief) >= 0 || FindEdge(reversed) >= 0;
 }
 
 void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
@@ -704,39 +712,30 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
 }
 
 void TCheckObjectGraph::AddEdge(const TGSegment& Segment, int32_t V1, int32_t V2, int32_t Known) {
-  TGConnectBrief brief;
-  brief.V1 = V1;
-  brief.V2 = V2;
-  brief.Kind = Segment.Kind;
-  if (Segment.Kind == 1)
-    brief.Bulge = Segment.Bulge;
+  // The brief is made afresh for the list rather than kept from the look-up: a record written
+  // field by field and read back whole waits on the store buffer.
+  auto brief = [&] {
+    return TGConnectBrief{V1, V2, Segment.Kind, Segment.Kind == 1 ? Segment.Bulge : 0.0};
+  };
   // An edge at a vertex just added is new: every edge already there ends at older vertices.
-  const bool fresh = brief.V1 >= Known || brief.V2 >= Known;
-  TGConnectBrief reversed;
-  if (!fresh)
-    ReverseConnectBrief(brief, reversed);
-  if (!fresh && HasEdge(brief, reversed)) {
+  if (V1 < Known && V2 < Known && HasEdge(brief())) {
     if (CheckOptions.EdgeIsUsedTwice)
       AddError(FErrors, FMaxErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
     return;
   }
-  const int32_t index = FEdges.AppendRecord(brief);
+  const int32_t index = FEdges.AppendRecord(brief());
   auto noteAt = [&](int32_t v) {
     TVertexEdges& at = FVertexEdges[static_cast<size_t>(v)];
     if (at.Count < 2)
       at.Edge[at.Count] = index;
     ++at.Count;
   };
-  noteAt(brief.V1);
-  if (brief.V2 != brief.V1)
-    noteAt(brief.V2);
+  noteAt(V1);
+  if (V2 != V1)
+    noteAt(V2);
   if (FEdgeIndexBuilt)
-    FEdgeIndex.InsertLater(ConnectBriefHash(brief.V1, brief.V2, brief.Kind, brief.Bulge), index);
-  TDRect bounds;
-  if (Segment.Kind == 0)
-    StraightBounds(Segment, bounds);
-  else
-    GSegmentBounds(Segment, bounds);
+    FEdgeIndex.InsertLater(ConnectBriefHash(V1, V2, Segment.Kind, brief().Bulge), index);
+  const TDRect bounds = Segment.Kind == 0 ? StraightBounds(Segment) : ArcBounds(Segment);
   FNaNBox = FNaNBox || std::isnan(bounds.XMin) || std::isnan(bounds.YMin) ||
             std::isnan(bounds.XMax) || std::isnan(bounds.YMax);
   FEdgeBounds.AppendRecord(bounds);

@@ -256,8 +256,8 @@ private:
   void CheckOneCommand(const TContour& Contour, const TR7Style& Style);
   void CheckDifferentSegments(const TContour& Contour);
   int32_t FindEdge(const TGConnectBrief& Brief) const;
-  // Whether Brief or Reversed is among the edges.
-  bool HasEdge(const TGConnectBrief& Brief, const TGConnectBrief& Reversed);
+  // Whether Brief or its reverse is among the edges.
+  bool HasEdge(const TGConnectBrief& Brief);
 
   // The crossing test of every pair of edges the plain scan tests, in its order; with Gate only
   // when the vertices are apart.
