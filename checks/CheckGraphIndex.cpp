@@ -446,10 +446,11 @@ const TQuietPairs::TStrip& TQuietPairs::Strip(int32_t Group,
   TStrip& strip = FStrips[static_cast<size_t>(Group)];
   if (strip.State != 0)
     return strip;
+  // A member the proof does not cover leaves the group without a strip; it is found in the
+  // pass over the ends.
   strip.State = 2;
-  for (int32_t m : Members)
-    if (std::isnan(FThresholds[static_cast<size_t>(m)]))
-      return strip;
+  if (std::isnan(FThresholds[static_cast<size_t>(Members[0])]))
+    return strip;
   // Axes along the first edge: u its direction, v u turned a right angle, so that u . v = 0
   // exactly; the strip's coordinates of every end are within 30 u Cmax of the exact ones.
   const TGConnectBrief& first = FEdges[static_cast<size_t>(Members[0])];
@@ -473,6 +474,8 @@ const TQuietPairs::TStrip& TQuietPairs::Strip(int32_t Group,
   // The members of a chain share their ends: a start that ended the member before is in already.
   int32_t last = -1;
   for (int32_t m : Members) {
+    if (std::isnan(FThresholds[static_cast<size_t>(m)]))
+      return strip;
     const TGConnectBrief& e = FEdges[static_cast<size_t>(m)];
     if (e.V1 != last)
       include(e.V1);

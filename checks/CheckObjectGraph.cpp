@@ -187,19 +187,14 @@ constexpr size_t HeldPairsPerEdge = 8;
 constexpr size_t MinHeldPairs = size_t{1} << 20;
 
 // GSegmentBounds of a straight segment, inline for the walk: the ends, each side swapped into
-// order when it is out of order (a NaN never is). Selected, not swapped in place, so that the
-// box is made in registers.
-TDRect StraightBounds(const TGSegment& segment) {
+// order when it is out of order (a NaN never is). Each side is written once, in place.
+void StraightBounds(const TGSegment& segment, TDRect& bounds) {
   const bool swapX = segment.A.X > segment.B.X;
   const bool swapY = segment.A.Y > segment.B.Y;
-  return TDRect{swapX ? segment.B.X : segment.A.X, swapY ? segment.B.Y : segment.A.Y,
-                swapX ? segment.A.X : segment.B.X, swapY ? segment.A.Y : segment.B.Y};
-}
-
-TDRect ArcBounds(const TGSegment& segment) {
-  TDRect bounds;
-  GSegmentBounds(segment, bounds);
-  return bounds;
+  bounds.XMin = swapX ? segment.B.X : segment.A.X;
+  bounds.YMin = swapY ? segment.B.Y : segment.A.Y;
+  bounds.XMax = swapX ? segment.A.X : segment.B.X;
+  bounds.YMax = swapY ? segment.A.Y : segment.B.Y;
 }
 
 // DPointsEqual, inline for the walk.
@@ -299,6 +294,13 @@ bool StartsWithArc(const TContour& contour) {
   TComplexCommand first;
   contour.GetCommand(0, first);
   return first.Kind == ckArcTo;
+}
+
+// A blank record appended to List, for the caller to fill in place: a record made whole on the
+// stack and copied is read back before its fields have left the store buffer, and waits for them.
+template <class T> T& AppendBlank(TRecList& list) {
+  static const T blank{};
+  return *static_cast<T*>(list.GetItem(list.AppendRecord(blank)));
 }
 
 bool IsEndOf(const TGSegment& segment, const TDPoint& p) {
@@ -712,18 +714,19 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment) {
 }
 
 void TCheckObjectGraph::AddEdge(const TGSegment& Segment, int32_t V1, int32_t V2, int32_t Known) {
-  // The brief is made afresh for the list rather than kept from the look-up: a record written
-  // field by field and read back whole waits on the store buffer.
-  auto brief = [&] {
-    return TGConnectBrief{V1, V2, Segment.Kind, Segment.Kind == 1 ? Segment.Bulge : 0.0};
-  };
+  const double bulge = Segment.Kind == 1 ? Segment.Bulge : 0.0;
   // An edge at a vertex just added is new: every edge already there ends at older vertices.
-  if (V1 < Known && V2 < Known && HasEdge(brief())) {
+  if (V1 < Known && V2 < Known && HasEdge(TGConnectBrief{V1, V2, Segment.Kind, bulge})) {
     if (CheckOptions.EdgeIsUsedTwice)
       AddError(FErrors, FMaxErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
     return;
   }
-  const int32_t index = FEdges.AppendRecord(brief());
+  TGConnectBrief& brief = AppendBlank<TGConnectBrief>(FEdges);
+  const int32_t index = FEdges.Count() - 1;
+  brief.V1 = V1;
+  brief.V2 = V2;
+  brief.Kind = Segment.Kind;
+  brief.Bulge = bulge;
   auto noteAt = [&](int32_t v) {
     TVertexEdges& at = FVertexEdges[static_cast<size_t>(v)];
     if (at.Count < 2)
@@ -734,11 +737,14 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment, int32_t V1, int32_t V2
   if (V2 != V1)
     noteAt(V2);
   if (FEdgeIndexBuilt)
-    FEdgeIndex.InsertLater(ConnectBriefHash(V1, V2, Segment.Kind, brief().Bulge), index);
-  const TDRect bounds = Segment.Kind == 0 ? StraightBounds(Segment) : ArcBounds(Segment);
-  FNaNBox = FNaNBox || std::isnan(bounds.XMin) || std::isnan(bounds.YMin) ||
-            std::isnan(bounds.XMax) || std::isnan(bounds.YMax);
-  FEdgeBounds.AppendRecord(bounds);
+    FEdgeIndex.InsertLater(ConnectBriefHash(V1, V2, Segment.Kind, bulge), index);
+  TDRect& box = AppendBlank<TDRect>(FEdgeBounds);
+  if (Segment.Kind == 0)
+    StraightBounds(Segment, box);
+  else
+    GSegmentBounds(Segment, box);
+  FNaNBox = FNaNBox || std::isnan(box.XMin) || std::isnan(box.YMin) || std::isnan(box.XMax) ||
+            std::isnan(box.YMax);
 }
 
 bool TCheckObjectGraph::VerticesApart() const {
