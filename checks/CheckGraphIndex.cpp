@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -279,10 +280,15 @@ void TBoxIndex::Build(std::span<const TDRect> Boxes, double Grow) {
     return std::isnan(r.XMin) || std::isnan(r.YMin) || std::isnan(r.XMax) || std::isnan(r.YMax);
   };
   FItems.clear();
-  FItems.reserve(Boxes.size());
-  for (size_t i = 0; i < Boxes.size(); ++i)
-    if (!hasNaN(Boxes[i]))
-      FItems.push_back(static_cast<int32_t>(i));
+  // Boxes without a NaN, the usual case, are numbered in one go.
+  if (std::none_of(Boxes.begin(), Boxes.end(), hasNaN)) {
+    FItems.resize(Boxes.size());
+    std::iota(FItems.begin(), FItems.end(), 0);
+  } else {
+    for (size_t i = 0; i < Boxes.size(); ++i)
+      if (!hasNaN(Boxes[i]))
+        FItems.push_back(static_cast<int32_t>(i));
+  }
   FLeafCount = static_cast<int32_t>(FItems.size());
   // The edges of a ring come in walk order, which already keeps neighbours together: its leaves
   // are the boxes themselves. Another order, one with a NaN box left out or one that makes

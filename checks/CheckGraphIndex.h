@@ -427,6 +427,14 @@ public:
     const TDPoint& b1 = FVertices[static_cast<size_t>(e1.V2)];
     const TDPoint& a2 = FVertices[static_cast<size_t>(e2.V1)];
     const TDPoint& b2 = FVertices[static_cast<size_t>(e2.V2)];
+    // Neighbours on a chain, the pairs met most: the tests below with the shared end known. Its
+    // sides are exactly zero (a product equals its mirror, and nothing is contracted), so only
+    // the last test can pass; the covered edges are longer than the tolerance, so the other
+    // ends can coincide only with each other.
+    if (e1.V2 == e2.V1)
+      return !Same(a1, b2) && Beyond(Side(a2, b2, a1), t2) && Beyond(Side(a1, b1, b2), t1);
+    if (e1.V1 == e2.V2)
+      return !Same(b1, a2) && Beyond(Side(a2, b2, b1), t2) && Beyond(Side(a1, b1, a2), t1);
     // Both ends of one segment on the same side of the other's line. A shared end lies on both
     // lines, so it never passes: these two tests prove pairs that share nothing.
     const double sa = Side(a1, b1, a2), sb = Side(a1, b1, b2);

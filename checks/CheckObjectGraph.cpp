@@ -739,12 +739,16 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment, int32_t V1, int32_t V2
   if (FEdgeIndexBuilt)
     FEdgeIndex.InsertLater(ConnectBriefHash(V1, V2, Segment.Kind, bulge), index);
   TDRect& box = AppendBlank<TDRect>(FEdgeBounds);
-  if (Segment.Kind == 0)
+  if (Segment.Kind == 0) {
+    // The sides are the ends' coordinates.
     StraightBounds(Segment, box);
-  else
+    FNaNBox = FNaNBox || std::isnan(Segment.A.X) || std::isnan(Segment.A.Y) ||
+              std::isnan(Segment.B.X) || std::isnan(Segment.B.Y);
+  } else {
     GSegmentBounds(Segment, box);
-  FNaNBox = FNaNBox || std::isnan(box.XMin) || std::isnan(box.YMin) || std::isnan(box.XMax) ||
-            std::isnan(box.YMax);
+    FNaNBox = FNaNBox || std::isnan(box.XMin) || std::isnan(box.YMin) || std::isnan(box.XMax) ||
+              std::isnan(box.YMax);
+  }
 }
 
 bool TCheckObjectGraph::VerticesApart() const {
