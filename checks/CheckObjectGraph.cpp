@@ -646,6 +646,7 @@ int32_t TCheckObjectGraph::VertexIndex(const TDPoint& P) {
 int32_t TCheckObjectGraph::AddVertex(const TDPoint& P) {
   const int32_t index = FVertices.AppendRecord(P);
   FVertexEdges.emplace_back();
+  ++FVerticesWithoutEdges;
   return index;
 }
 
@@ -729,6 +730,8 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment, int32_t V1, int32_t V2
   brief.Bulge = bulge;
   auto noteAt = [&](int32_t v) {
     TVertexEdges& at = FVertexEdges[static_cast<size_t>(v)];
+    if (at.Count == 0)
+      --FVerticesWithoutEdges;
     if (at.Count < 2)
       at.Edge[at.Count] = index;
     ++at.Count;
@@ -820,8 +823,7 @@ bool TCheckObjectGraph::PairsVouch() const {
   // test cannot prove. The pairs can therefore tell whether the vertices are apart when every
   // vertex is at an edge and no box has a NaN; otherwise the grid decides, first, so that a
   // closed gate spares the pairs.
-  return !FNaNBox && std::all_of(FVertexEdges.begin(), FVertexEdges.end(),
-                                 [](const TVertexEdges& at) { return at.Count > 0; });
+  return !FNaNBox && FVerticesWithoutEdges == 0;
 }
 
 bool TCheckObjectGraph::JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, size_t Budget,

@@ -316,6 +316,7 @@ private:
     int32_t Edge[2] = {-1, -1};
   };
   TScratchVector<TVertexEdges> FVertexEdges;
+  int32_t FVerticesWithoutEdges = 0;
   // Whether the box of some edge has a NaN.
   bool FNaNBox = false;
   // A ring's segments chain end to start, so the last vertex found is asked for again next.
