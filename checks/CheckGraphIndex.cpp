@@ -623,6 +623,11 @@ bool TQuietPairs::QuietWithGroup(int32_t I, int32_t Group, std::span<const int32
   const double threshold = FThresholds[static_cast<size_t>(I)];
   if (std::isnan(threshold) || Members.empty())
     return false;
+  // An edge that goes on from the group, as the next edge of a chain does, has the shared end on
+  // its own line and inside the strip: the corners cannot all lie beyond the line on one side,
+  // and the strip need not be made to see it.
+  if (ChainsTouch(std::span(&I, 1), Members))
+    return false;
   const TStrip& strip = Strip(Group, Members);
   if (strip.State != 1)
     return false;

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -284,6 +285,13 @@ std::vector<TGSegment> Fan(TRandom& random, int members, TDPoint origin, double 
   return fan;
 }
 
+// The group of edges 0 to Count - 1.
+std::vector<int32_t> FirstEdges(int count) {
+  std::vector<int32_t> group(static_cast<size_t>(count));
+  std::iota(group.begin(), group.end(), 0);
+  return group;
+}
+
 TEST(CheckGraphIndexTest, QuietWithGroupHoldsForEveryMember) {
   TRandom random(17);
   const double saved = GeometTolerance;
@@ -307,9 +315,7 @@ TEST(CheckGraphIndexTest, QuietWithGroupHoldsForEveryMember) {
     TQuietPairs test;
     const TEdgeList edges(segments);
     edges.Init(test, tol);
-    std::vector<int32_t> group(static_cast<size_t>(members));
-    for (int k = 0; k < members; ++k)
-      group[static_cast<size_t>(k)] = k;
+    const std::vector<int32_t> group = FirstEdges(members);
     if (!test.QuietWithGroup(members, 0, group)) {
       ++refused;
       continue;
@@ -327,6 +333,60 @@ TEST(CheckGraphIndexTest, QuietWithGroupHoldsForEveryMember) {
   GeometTolerance = saved;
   EXPECT_GT(proven, 500);
   EXPECT_GT(refused, 500);
+}
+
+// A zigzag chain over the ends of a fan and one edge on from its last vertex, once with the shared
+// ends as one vertex and once each edge with ends of its own: the proofs that know a shared end by
+// its number answer as those that compare the points.
+TEST(CheckGraphIndexTest, SharedEndsAnswerAsComparedPoints) {
+  TRandom random(29);
+  int proven = 0, refused = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const TFanScene scene(random);
+    const int members = 1 + random.Int(16);
+    const std::vector<TGSegment> fan =
+        Fan(random, members + 1, scene.Origin, scene.Angle, scene.Spread, scene.Scale, 8);
+    std::vector<TDPoint> points;
+    for (int k = 0; k <= members; ++k)
+      points.push_back(k % 2 == 0 ? fan[static_cast<size_t>(k)].A : fan[static_cast<size_t>(k)].B);
+    // Back along the last edge within a small angle, or anywhere.
+    const TDPoint& last = points.back();
+    const TDPoint& before = points[points.size() - 2];
+    const double back = std::atan2(before.Y - last.Y, before.X - last.X);
+    const double a =
+        random.Int(2) == 0 ? back + scene.Spread * random.Real(-4, 4) : random.Real(0, 6.3);
+    const double length = scene.Scale * random.Real(0.01, 2);
+    points.push_back({last.X + length * std::cos(a), last.Y + length * std::sin(a)});
+
+    std::vector<TGConnectBrief> edges;
+    std::vector<TGSegment> segments;
+    for (int k = 0; k <= members; ++k) {
+      // The last edge, the one on from the chain, runs either way.
+      const bool reversed = k == members && random.Int(2) == 0;
+      const int32_t from = reversed ? k + 1 : k, to = reversed ? k : k + 1;
+      edges.push_back(TGConnectBrief{from, to, 0, 0});
+      segments.push_back(
+          {points[static_cast<size_t>(from)], points[static_cast<size_t>(to)], 0, 0});
+    }
+    TQuietPairs shared, apart;
+    shared.Init(points, edges, scene.Tol);
+    const TEdgeList copies(segments);
+    copies.Init(apart, scene.Tol);
+    for (int32_t i = 0; i <= members; ++i)
+      for (int32_t j = 0; j <= members; ++j) {
+        if (i == j)
+          continue;
+        ASSERT_EQ(shared.Quiet(i, j), apart.Quiet(i, j)) << "case " << n << " " << i << " " << j;
+      }
+    const std::vector<int32_t> group = FirstEdges(members);
+    ASSERT_EQ(shared.QuietWithGroup(members, 0, group), apart.QuietWithGroup(members, 0, group))
+        << "case " << n;
+    const bool quiet = shared.Quiet(members - 1, members);
+    proven += quiet ? 1 : 0;
+    refused += quiet ? 0 : 1;
+  }
+  EXPECT_GT(proven, 300);
+  EXPECT_GT(refused, 300);
 }
 
 TEST(CheckGraphIndexTest, QuietSetsHoldForEveryPair) {
