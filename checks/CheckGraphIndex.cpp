@@ -417,9 +417,10 @@ bool TBoxIndex::TightLeafNodes() const {
 
 void TQuietPairs::Init(std::span<const TDPoint> Vertices, std::span<const TGConnectBrief> Edges,
                        double Tol) {
+  constexpr double Uncovered = std::numeric_limits<double>::quiet_NaN();
   FVertices = Vertices;
   FEdges = Edges;
-  FThresholds.assign(Edges.size(), std::numeric_limits<double>::quiet_NaN());
+  FThresholds.clear();
   FStrips.clear();
   FSetDistance = 0;
   double cmax = 0;
@@ -427,21 +428,27 @@ void TQuietPairs::Init(std::span<const TDPoint> Vertices, std::span<const TGConn
     if (Finite(p))
       cmax = std::max({cmax, std::fabs(p.X), std::fabs(p.Y)});
   FCmax = cmax;
-  if (!(Tol > 0) || !std::isfinite(Tol) || !(cmax < 1e150))
+  if (!(Tol > 0) || !std::isfinite(Tol) || !(cmax < 1e150)) {
+    FThresholds.assign(Edges.size(), Uncovered);
     return;
+  }
   constexpr double UnitRoundOff = DBL_EPSILON / 2;
   const double farDistance = 4 * Tol + 1024 * UnitRoundOff * cmax;
   FSetDistance = 2 * farDistance;
-  for (size_t i = 0; i < Edges.size(); ++i) {
-    const TDPoint& a = Vertices[static_cast<size_t>(Edges[i].V1)];
-    const TDPoint& b = Vertices[static_cast<size_t>(Edges[i].V2)];
+  // Each threshold written once, not cleared first.
+  FThresholds.reserve(Edges.size());
+  for (const TGConnectBrief& e : Edges) {
+    const TDPoint& a = Vertices[static_cast<size_t>(e.V1)];
+    const TDPoint& b = Vertices[static_cast<size_t>(e.V2)];
     // The intersection routine's own guard: a segment not longer than the tolerance raises.
-    if (Edges[i].Kind != 0 || !Finite(a) || !Finite(b) ||
-        !(SurelyApart(a, b, Tol) || DPointDistance(a, b) > Tol))
+    if (e.Kind != 0 || !Finite(a) || !Finite(b) ||
+        !(SurelyApart(a, b, Tol) || DPointDistance(a, b) > Tol)) {
+      FThresholds.push_back(Uncovered);
       continue;
+    }
     const double dx = b.X - a.X;
     const double dy = b.Y - a.Y;
-    FThresholds[i] = 2 * farDistance * std::sqrt(dx * dx + dy * dy);
+    FThresholds.push_back(2 * farDistance * std::sqrt(dx * dx + dy * dy));
   }
 }
 

@@ -101,7 +101,10 @@ inline uint64_t HashValueBits(double value) {
 
 // Hashes that agree with floating-point equality: 0.0 and -0.0 hash alike.
 inline uint32_t DPointHash(const TDPoint& P) {
-  return HashPair(HashValueBits(P.X), HashValueBits(P.Y));
+  // One finaliser over both coordinates, Y's bits spread and turned first so that swapped
+  // coordinates differ: the walk hashes every point of a contour.
+  const uint64_t y = std::rotl(HashValueBits(P.Y) * 0x9E3779B97F4A7C15ull, 32);
+  return static_cast<uint32_t>(HashMix(HashValueBits(P.X) ^ y) >> 32);
 }
 uint32_t ConnectBriefHash(int32_t V1, int32_t V2, uint8_t Kind, double Bulge);
 
