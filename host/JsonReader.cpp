@@ -22,6 +22,11 @@ std::string Describe(char c) {
   return std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15];
 }
 
+// The powers of ten that a double holds exactly.
+constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Up to this many names of one object are searched in place.
 constexpr size_t FewKeys = 32;
 
@@ -148,7 +153,7 @@ std::string TJsonReader::KeyAt(size_t offset) const {
   return key;
 }
 
-void TJsonReader::SkipSpace() {
+void TJsonReader::SkipSpaceRun() {
   while (FPos < FText.size()) {
     const char c = FText[FPos];
     if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
@@ -157,8 +162,7 @@ void TJsonReader::SkipSpace() {
   }
 }
 
-TJsonType TJsonReader::Peek() {
-  SkipSpace();
+TJsonType TJsonReader::PeekOther() {
   if (FPos >= FText.size())
     SyntaxError(FPos, "unexpected end of text; expected a value");
   const char c = FText[FPos];
@@ -226,6 +230,44 @@ TJsonNumber TJsonReader::ReadNumber() {
   int32_t significant = 0; // digits gathered since the first that is not 0
   bool dropped = false;    // digits beyond the 19th
   int32_t scale = 0;       // the power of ten of the mantissa's last digit
+  // Most numbers have at most 19 digits in all and no exponent: they fit the mantissa as they
+  // stand, leading zeros of a fraction included. Anything else, malformed numbers too, takes the
+  // general reading below.
+  {
+    const bool negative = FText[at] == '-';
+    size_t pos = at + (negative ? 1 : 0);
+    const size_t intFirst = pos;
+    uint64_t value = 0;
+    for (; pos < size && IsDigit(FText[pos]); ++pos)
+      value = value * 10 + static_cast<uint64_t>(FText[pos] - '0');
+    const size_t intDigits = pos - intFirst;
+    size_t fracDigits = 0;
+    bool fraction = false;
+    if (pos < size && FText[pos] == '.') {
+      fraction = true;
+      const size_t fracFirst = ++pos;
+      for (; pos < size && IsDigit(FText[pos]); ++pos)
+        value = value * 10 + static_cast<uint64_t>(FText[pos] - '0');
+      fracDigits = pos - fracFirst;
+    }
+    const bool wellFormed = intDigits > 0 && (intDigits == 1 || FText[intFirst] != '0') &&
+                            (!fraction || fracDigits > 0) &&
+                            (pos >= size || (FText[pos] != 'e' && FText[pos] != 'E'));
+    if (wellFormed && intDigits + fracDigits <= 19 && value <= (uint64_t{1} << 53) &&
+        fracDigits <= 22) {
+      FPos = pos;
+      TJsonNumber number;
+      const double m = static_cast<double>(value);
+      number.Value = m / PowersOfTen[fracDigits];
+      if (negative)
+        number.Value = -number.Value;
+      if (!fraction) {
+        number.IsInteger = true;
+        number.Integer = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+      }
+      return number;
+    }
+  }
   auto digits = [&](bool fraction) {
     const size_t first = at;
     for (; at < size; ++at) {
@@ -276,13 +318,10 @@ TJsonNumber TJsonReader::ReadNumber() {
   TJsonNumber number;
   // Exact operands and one rounding: a mantissa of at most 53 bits times or over a power of ten
   // that a double holds exactly is the correctly rounded value.
-  static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const int64_t power = scale + exponent;
   if (!dropped && mantissa <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
     const double m = static_cast<double>(mantissa);
-    number.Value = power >= 0 ? m * Powers[power] : m / Powers[-power];
+    number.Value = power >= 0 ? m * PowersOfTen[power] : m / PowersOfTen[-power];
     if (negative)
       number.Value = -number.Value;
   } else {
@@ -470,7 +509,8 @@ void TJsonReader::Enter(bool isObject) {
   level.First = true;
   level.Index = -1;
   level.KeyCount = 0;
-  level.KeySet.clear();
+  if (!level.KeySet.empty())
+    level.KeySet.clear();
   ++FPos;
 }
 

@@ -55,10 +55,31 @@ struct TInput {
   std::optional<TGeoJsonProject> GeoJson;
 };
 
+// A GeoJSON object names its "type" or its "features" before any of the members that hold a
+// project ("styles", "maps"); what is no JSON object at all is left to the project reader, whose
+// message says what is wrong with it.
+bool IsGeoJson(std::string_view text) {
+  try {
+    TJsonReader reader(text, {});
+    if (reader.Peek() != TJsonType::Object)
+      return false;
+    reader.BeginObject();
+    std::string name;
+    while (reader.NextMember(name)) {
+      if (name == "type" || name == "features")
+        return true;
+      if (name == "styles" || name == "maps")
+        return false;
+      reader.SkipValue();
+    }
+  } catch (const EProjectFile&) {
+  }
+  return false;
+}
+
 TInput ReadAnyProject(const std::string& path) {
   std::string text = ReadTextFile(path);
-  const size_t type = text.find("\"FeatureCollection\"");
-  if (type != std::string::npos && text.find("\"features\"") != std::string::npos) {
+  if (IsGeoJson(text)) {
     TGeoJsonProject geoJson =
         ParseGeoJson(std::move(text), std::filesystem::path(path).stem().string(), path);
     // The host holds the project from here on; the collection keeps what writing it back needs.
