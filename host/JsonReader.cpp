@@ -7,6 +7,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 bool IsDigit(char c) {
@@ -76,6 +81,33 @@ std::string ReadTextFile(const std::string& path) {
   if (size < 0 || file.bad() || file.gcount() != size)
     throw EProjectFile(Cp1251(path) + ": cannot be read");
   return text;
+}
+
+TMappedTextFile::TMappedTextFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    void* mapping = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
+                           MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapping != MAP_FAILED) {
+      FMapping = mapping;
+      FSize = static_cast<size_t>(info.st_size);
+      FText = std::string_view(static_cast<const char*>(mapping), FSize);
+    }
+  }
+  if (fd >= 0)
+    ::close(fd);
+  // Empty files, pipes and whatever cannot be mapped are read; so are the files that cannot be
+  // opened, for the same message.
+  if (FMapping == nullptr) {
+    FCopy = ReadTextFile(path);
+    FText = FCopy;
+  }
+}
+
+TMappedTextFile::~TMappedTextFile() {
+  if (FMapping != nullptr)
+    ::munmap(FMapping, FSize);
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {

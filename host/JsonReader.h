@@ -25,6 +25,25 @@ bool ExactCp1251(const std::string& utf8, AnsiString& text);
 
 // A whole file, or EProjectFile naming it (in code page 1251).
 std::string ReadTextFile(const std::string& path);
+
+// A whole file to read once, without a copy where the file can be mapped (else read as
+// ReadTextFile reads it). The text is valid while the object lives; nothing may write the file
+// meanwhile.
+class TMappedTextFile {
+public:
+  explicit TMappedTextFile(const std::string& path);
+  ~TMappedTextFile();
+  TMappedTextFile(const TMappedTextFile&) = delete;
+  TMappedTextFile& operator=(const TMappedTextFile&) = delete;
+
+  std::string_view Text() const { return FText; }
+
+private:
+  void* FMapping = nullptr;
+  size_t FSize = 0;
+  std::string FCopy;
+  std::string_view FText;
+};
 // Replaces the file by Text, or raises EProjectFile naming it.
 void WriteTextFile(const std::string& path, const std::string& text);
 
