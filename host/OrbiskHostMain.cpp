@@ -493,6 +493,10 @@ int RunCheck(const TCheckArguments& options) {
   }
   if (!options.Svg.empty())
     WriteTextFile(options.Svg, MapViewSvg(host.Project(), MarkersOf(tree, options.AllMarkers)));
+  // The objects go back to the system with the process: freeing a large layer object by object
+  // would take about a tenth of the run. Kept reachable, so no leak checker counts them.
+  [[maybe_unused]] static const TProjectData* const leftToTheSystem =
+      new TProjectData(std::move(host.Project()));
 
   const int found = CountErrors(tree);
   if (options.Format == "json") {
