@@ -175,6 +175,12 @@ private:
   // The first two numbers of a position; further ones (a height) are not checked. False for an
   // empty array, which only a point may be.
   bool Position(double& x, double& y) {
+    // A position of two numbers, by far the most common, is read straight; anything else, and
+    // any problem, by the general reading from the same place.
+    const size_t start = R.Offset();
+    if (R.Take("[") && R.TakeNumber(x) && R.Take(",") && R.TakeNumber(y) && R.Take("]"))
+      return true;
+    R.Rewind(start);
     if (R.Peek() != TJsonType::Array)
       Fail("a position is an array of at least two numbers");
     size_t count = 0;
