@@ -122,16 +122,8 @@ public:
     return true;
   }
   void Rewind(size_t offset) { FPos = offset; }
-  // A string or a number when one begins here; otherwise nothing moves. A malformed one raises
-  // as ReadString and ReadNumber do.
-  bool TakeString(std::string& text) {
-    SkipSpace();
-    if (FPos >= FText.size() || FText[FPos] != '"')
-      return false;
-    text.clear();
-    ScanString(&text);
-    return true;
-  }
+  // A number when one begins here; otherwise nothing moves. A malformed one raises as
+  // ReadNumber does.
   bool TakeNumber(double& value) {
     SkipSpace();
     if (FPos >= FText.size() || (FText[FPos] != '-' && (FText[FPos] < '0' || FText[FPos] > '9')))

@@ -28,10 +28,16 @@ constexpr int32_t LayerNameWidth = sizeof(TR7LayerInfo::Name) - 1;
 struct TCommandKindName {
   int32_t Kind;
   std::string_view Name;
+  // The name as a JSON string without escapes.
+  std::string_view Quoted;
 };
 constexpr TCommandKindName CommandKindNames[] = {
-    {R7CmdMoveTo, "move"}, {R7CmdLineTo, "line"},       {R7CmdArcTo, "arc"},
-    {R7CmdClose, "close"}, {R7CmdArcClose, "arcclose"}, {R7CmdNone, "none"},
+    {R7CmdMoveTo, "move", "\"move\""},
+    {R7CmdLineTo, "line", "\"line\""},
+    {R7CmdArcTo, "arc", "\"arc\""},
+    {R7CmdClose, "close", "\"close\""},
+    {R7CmdArcClose, "arcclose", "\"arcclose\""},
+    {R7CmdNone, "none", "\"none\""},
 };
 
 // Reads a project in one pass over the text, checking every value on the way; the first
@@ -374,10 +380,12 @@ private:
   bool ReadPlainCommand(TCommandData& cmd) {
     const size_t start = R.Offset();
     const TCommandKindName* kind = nullptr;
-    if (R.Take("{") && R.Take("\"kind\"") && R.Take(":") && R.TakeString(FKindName))
+    if (R.Take("{") && R.Take("\"kind\"") && R.Take(":"))
       for (const TCommandKindName& known : CommandKindNames)
-        if (FKindName == known.Name)
+        if (R.Take(known.Quoted)) {
           kind = &known;
+          break;
+        }
     bool plain = kind != nullptr;
     cmd = TCommandData{};
     if (plain) {
@@ -472,7 +480,6 @@ private:
   TIdPlaces FStyleIds, FMapIds, FLayerIds, FObjectIds;
   std::vector<TStyleUse> FStyleUses;
   AnsiString FKnownStyle;
-  std::string FKindName;
 };
 
 // ---------------------------------------------------------------------------------------------
