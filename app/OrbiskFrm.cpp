@@ -618,6 +618,8 @@ void TOrbiskForm::CheckObjects(TTreeNode* ParentNode, const TR7IDsList& IDs,
   const int32_t n = IDs.Count();
   if (n == 0)
     return;
+  // Once per run, not once per object.
+  const AnsiString objectWord = Cp1251("Объект ");
   Progress = AcquireProgress(Progress, 1);
   try {
     int32_t kept = 0;
@@ -625,7 +627,7 @@ void TOrbiskForm::CheckObjects(TTreeNode* ParentNode, const TR7IDsList& IDs,
     for (int32_t i = 0; i < n; ++i) {
       TR7ID id;
       IDs.Item(i, id);
-      ShowLevel(Progress, 2, i, Cp1251("Объект ") + FormatCounter(i + 1, n));
+      ShowLevel(Progress, 2, i, objectWord + FormatCounter(i + 1, n));
       CheckStop(Progress);
       // An id met before in this run (letter case aside) has been checked already.
       int32_t index;
@@ -633,7 +635,7 @@ void TOrbiskForm::CheckObjects(TTreeNode* ParentNode, const TR7IDsList& IDs,
         continue;
       auto data = std::make_unique<TIdClass>(id);
       TTreeNode* node = TreeView->Items()->AddChildObject(
-          ParentNode, Cp1251("Объект ") + std::to_string(kept + 1), data.get());
+          ParentNode, objectWord + std::to_string(kept + 1), data.get());
       data.release();
       FObjectNodes->AddObject(id.Text(), node);
       node->SetImageIndex(ObjectIcon);

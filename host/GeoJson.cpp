@@ -57,9 +57,19 @@ enum class TGeometryType {
 };
 
 // Turns geometries into shapes of the three styles. Refusals name the feature.
+// "feature 3" or "feature 3, id "a7"": the index is the feature's place in the array.
+std::string FeatureName(size_t index, const std::string& sourceId) {
+  std::string name = "feature " + std::to_string(index);
+  if (!sourceId.empty())
+    name += ", id " + Cp1251(sourceId);
+  return name;
+}
+
 class TGeometryReader {
 public:
-  TGeometryReader(TJsonReader& reader, const std::string& feature) : R(reader), FFeature(feature) {}
+  // The feature is named only in a message: by its place and the id read so far.
+  TGeometryReader(TJsonReader& reader, size_t index, const std::string& sourceId)
+      : R(reader), FIndex(index), FSourceId(sourceId) {}
 
   void Read(std::vector<TShapeData>& shapes) {
     if (R.Peek() == TJsonType::Null) {
@@ -104,7 +114,7 @@ public:
       const bool named = deferredPointer.ends_with(collection ? "/geometries" : "/coordinates");
       if (named) {
         TJsonReader again(R.Text(), R.Prefix(), deferred, deferredPointer);
-        TGeometryReader member(again, FFeature);
+        TGeometryReader member(again, FIndex, FSourceId);
         if (collection)
           member.ReadMembers(shapes);
         else
@@ -115,7 +125,7 @@ public:
 
 private:
   [[noreturn]] void Fail(const std::string& problem) const {
-    R.Refuse(problem + " (" + FFeature + ")");
+    R.Refuse(problem + " (" + FeatureName(FIndex, FSourceId) + ")");
   }
 
   TGeometryType ReadType() {
@@ -135,7 +145,8 @@ private:
       if (type == text)
         return value;
     // The reader stands past the value: the place is the member's.
-    R.Refuse("unknown geometry type " + Quoted(Cp1251(type)) + " (" + FFeature + ")");
+    R.Refuse("unknown geometry type " + Quoted(Cp1251(type)) + " (" +
+             FeatureName(FIndex, FSourceId) + ")");
   }
 
   void ReadMembers(std::vector<TShapeData>& shapes) {
@@ -175,6 +186,12 @@ private:
   // The first two numbers of a position; further ones (a height) are not checked. False for an
   // empty array, which only a point may be.
   bool Position(double& x, double& y) {
+    // A position of two numbers, by far the most common, is read straight; anything else, and
+    // any problem, by the general reading from the same place.
+    const size_t start = R.Offset();
+    if (R.Take("[") && R.TakeNumber(x) && R.Take(",") && R.TakeNumber(y) && R.Take("]"))
+      return true;
+    R.Rewind(start);
     if (R.Peek() != TJsonType::Array)
       Fail("a position is an array of at least two numbers");
     size_t count = 0;
@@ -244,7 +261,8 @@ private:
   }
 
   TJsonReader& R;
-  const std::string& FFeature;
+  size_t FIndex;
+  const std::string& FSourceId;
   std::vector<std::pair<double, double>> FPoints;
 };
 
@@ -258,19 +276,10 @@ struct TReadFeature {
   std::vector<TShapeData> Shapes;
 };
 
-// "feature 3" or "feature 3, id "a7"": the index is the feature's place in the array.
-std::string FeatureName(size_t index, const std::string& sourceId) {
-  std::string name = "feature " + std::to_string(index);
-  if (!sourceId.empty())
-    name += ", id " + Cp1251(sourceId);
-  return name;
-}
-
 TReadFeature ReadFeature(TJsonReader& R, size_t index) {
   TReadFeature feature;
-  std::string name = FeatureName(index, "");
   if (R.Peek() != TJsonType::Object)
-    R.Refuse("a feature is an object of type \"Feature\" (" + name + ")");
+    R.Refuse("a feature is an object of type \"Feature\" (" + FeatureName(index, "") + ")");
   bool isFeature = false;
   R.BeginObject();
   std::string member;
@@ -297,16 +306,16 @@ TReadFeature ReadFeature(TJsonReader& R, size_t index) {
         text = feature.SourceId;
       feature.Fits = feature.Fits && ExactCp1251(text, feature.Id) && !feature.Id.empty() &&
                      feature.Id.size() <= IdWidth;
-      name = FeatureName(index, feature.SourceId);
     } else if (member == "geometry"sv) {
       // A feature without a geometry member is read as one whose geometry is null.
-      TGeometryReader(R, name).Read(feature.Shapes);
+      TGeometryReader(R, index, feature.SourceId).Read(feature.Shapes);
     } else {
       R.SkipValue();
     }
   }
   if (!isFeature)
-    R.Refuse("a feature is an object of type \"Feature\" (" + name + ")");
+    R.Refuse("a feature is an object of type \"Feature\" (" + FeatureName(index, feature.SourceId) +
+             ")");
   return feature;
 }
 

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 bool IsDigit(char c) {
@@ -21,6 +26,11 @@ std::string Describe(char c) {
   static const char* const hex = "0123456789ABCDEF";
   return std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15];
 }
+
+// The powers of ten that a double holds exactly.
+constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Up to this many names of one object are searched in place.
 constexpr size_t FewKeys = 32;
@@ -71,6 +81,33 @@ std::string ReadTextFile(const std::string& path) {
   if (size < 0 || file.bad() || file.gcount() != size)
     throw EProjectFile(Cp1251(path) + ": cannot be read");
   return text;
+}
+
+TMappedTextFile::TMappedTextFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    void* mapping = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
+                           MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapping != MAP_FAILED) {
+      FMapping = mapping;
+      FSize = static_cast<size_t>(info.st_size);
+      FText = std::string_view(static_cast<const char*>(mapping), FSize);
+    }
+  }
+  if (fd >= 0)
+    ::close(fd);
+  // Empty files, pipes and whatever cannot be mapped are read; so are the files that cannot be
+  // opened, for the same message.
+  if (FMapping == nullptr) {
+    FCopy = ReadTextFile(path);
+    FText = FCopy;
+  }
+}
+
+TMappedTextFile::~TMappedTextFile() {
+  if (FMapping != nullptr)
+    ::munmap(FMapping, FSize);
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
@@ -148,7 +185,7 @@ std::string TJsonReader::KeyAt(size_t offset) const {
   return key;
 }
 
-void TJsonReader::SkipSpace() {
+void TJsonReader::SkipSpaceRun() {
   while (FPos < FText.size()) {
     const char c = FText[FPos];
     if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
@@ -157,8 +194,7 @@ void TJsonReader::SkipSpace() {
   }
 }
 
-TJsonType TJsonReader::Peek() {
-  SkipSpace();
+TJsonType TJsonReader::PeekOther() {
   if (FPos >= FText.size())
     SyntaxError(FPos, "unexpected end of text; expected a value");
   const char c = FText[FPos];
@@ -226,6 +262,44 @@ TJsonNumber TJsonReader::ReadNumber() {
   int32_t significant = 0; // digits gathered since the first that is not 0
   bool dropped = false;    // digits beyond the 19th
   int32_t scale = 0;       // the power of ten of the mantissa's last digit
+  // Most numbers have at most 19 digits in all and no exponent: they fit the mantissa as they
+  // stand, leading zeros of a fraction included. Anything else, malformed numbers too, takes the
+  // general reading below.
+  {
+    const bool negative = FText[at] == '-';
+    size_t pos = at + (negative ? 1 : 0);
+    const size_t intFirst = pos;
+    uint64_t value = 0;
+    for (; pos < size && IsDigit(FText[pos]); ++pos)
+      value = value * 10 + static_cast<uint64_t>(FText[pos] - '0');
+    const size_t intDigits = pos - intFirst;
+    size_t fracDigits = 0;
+    bool fraction = false;
+    if (pos < size && FText[pos] == '.') {
+      fraction = true;
+      const size_t fracFirst = ++pos;
+      for (; pos < size && IsDigit(FText[pos]); ++pos)
+        value = value * 10 + static_cast<uint64_t>(FText[pos] - '0');
+      fracDigits = pos - fracFirst;
+    }
+    const bool wellFormed = intDigits > 0 && (intDigits == 1 || FText[intFirst] != '0') &&
+                            (!fraction || fracDigits > 0) &&
+                            (pos >= size || (FText[pos] != 'e' && FText[pos] != 'E'));
+    if (wellFormed && intDigits + fracDigits <= 19 && value <= (uint64_t{1} << 53) &&
+        fracDigits <= 22) {
+      FPos = pos;
+      TJsonNumber number;
+      const double m = static_cast<double>(value);
+      number.Value = m / PowersOfTen[fracDigits];
+      if (negative)
+        number.Value = -number.Value;
+      if (!fraction) {
+        number.IsInteger = true;
+        number.Integer = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+      }
+      return number;
+    }
+  }
   auto digits = [&](bool fraction) {
     const size_t first = at;
     for (; at < size; ++at) {
@@ -276,13 +350,10 @@ TJsonNumber TJsonReader::ReadNumber() {
   TJsonNumber number;
   // Exact operands and one rounding: a mantissa of at most 53 bits times or over a power of ten
   // that a double holds exactly is the correctly rounded value.
-  static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const int64_t power = scale + exponent;
   if (!dropped && mantissa <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
     const double m = static_cast<double>(mantissa);
-    number.Value = power >= 0 ? m * Powers[power] : m / Powers[-power];
+    number.Value = power >= 0 ? m * PowersOfTen[power] : m / PowersOfTen[-power];
     if (negative)
       number.Value = -number.Value;
   } else {
@@ -470,7 +541,8 @@ void TJsonReader::Enter(bool isObject) {
   level.First = true;
   level.Index = -1;
   level.KeyCount = 0;
-  level.KeySet.clear();
+  if (!level.KeySet.empty())
+    level.KeySet.clear();
   ++FPos;
 }
 

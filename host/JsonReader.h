@@ -25,6 +25,25 @@ bool ExactCp1251(const std::string& utf8, AnsiString& text);
 
 // A whole file, or EProjectFile naming it (in code page 1251).
 std::string ReadTextFile(const std::string& path);
+
+// A whole file to read once, without a copy where the file can be mapped (else read as
+// ReadTextFile reads it). The text is valid while the object lives; nothing may write the file
+// meanwhile.
+class TMappedTextFile {
+public:
+  explicit TMappedTextFile(const std::string& path);
+  ~TMappedTextFile();
+  TMappedTextFile(const TMappedTextFile&) = delete;
+  TMappedTextFile& operator=(const TMappedTextFile&) = delete;
+
+  std::string_view Text() const { return FText; }
+
+private:
+  void* FMapping = nullptr;
+  size_t FSize = 0;
+  std::string FCopy;
+  std::string_view FText;
+};
 // Replaces the file by Text, or raises EProjectFile naming it.
 void WriteTextFile(const std::string& path, const std::string& text);
 
@@ -49,7 +68,21 @@ public:
               std::string basePointer = {});
 
   // The type of the next value. Raises when there is no value there.
-  TJsonType Peek();
+  TJsonType Peek() {
+    SkipSpace();
+    if (FPos < FText.size()) {
+      const char c = FText[FPos];
+      if (c == '"')
+        return TJsonType::String;
+      if (c == '-' || (c >= '0' && c <= '9'))
+        return TJsonType::Number;
+      if (c == '[')
+        return TJsonType::Array;
+      if (c == '{')
+        return TJsonType::Object;
+    }
+    return PeekOther();
+  }
   // Where the next value begins (after Peek) and where the last value read ended.
   size_t ValueStart();
   size_t Offset() const { return FPos; }
@@ -74,6 +107,30 @@ public:
 
   // Only white space may follow the value read.
   void Finish();
+
+  // For fast paths over a common form of a value: Take passes over white space and Literal when
+  // the text goes on so, and otherwise moves nothing; Rewind goes back to an offset taken before
+  // within the same value, where no object or array was begun or ended since.
+  bool Take(std::string_view literal) {
+    SkipSpace();
+    if (FText.size() - FPos < literal.size())
+      return false;
+    for (size_t i = 0; i < literal.size(); ++i)
+      if (FText[FPos + i] != literal[i])
+        return false;
+    FPos += literal.size();
+    return true;
+  }
+  void Rewind(size_t offset) { FPos = offset; }
+  // A number when one begins here; otherwise nothing moves. A malformed one raises as
+  // ReadNumber does.
+  bool TakeNumber(double& value) {
+    SkipSpace();
+    if (FPos >= FText.size() || (FText[FPos] != '-' && (FText[FPos] < '0' || FText[FPos] > '9')))
+      return false;
+    value = ReadNumber().Value;
+    return true;
+  }
 
   // The JSON pointer of the value about to be read ("" at the top, "/maps/0/id").
   std::string Pointer() const;
@@ -104,7 +161,13 @@ private:
   };
 
   TLevel& Top() { return FLevels[FDepth - 1]; }
-  void SkipSpace();
+  void SkipSpace() {
+    if (FPos < FText.size() && static_cast<unsigned char>(FText[FPos]) > ' ')
+      return;
+    SkipSpaceRun();
+  }
+  void SkipSpaceRun();
+  TJsonType PeekOther();
   void Enter(bool isObject);
   void Leave();
   void ScanString(std::string* out);

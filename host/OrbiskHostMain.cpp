@@ -55,17 +55,42 @@ struct TInput {
   std::optional<TGeoJsonProject> GeoJson;
 };
 
+// A GeoJSON object names its "type" or its "features" before any of the members that hold a
+// project ("styles", "maps"); what is no JSON object at all is left to the project reader, whose
+// message says what is wrong with it.
+bool IsGeoJson(std::string_view text) {
+  try {
+    TJsonReader reader(text, {});
+    if (reader.Peek() != TJsonType::Object)
+      return false;
+    reader.BeginObject();
+    std::string name;
+    while (reader.NextMember(name)) {
+      if (name == "type" || name == "features")
+        return true;
+      if (name == "styles" || name == "maps")
+        return false;
+      reader.SkipValue();
+    }
+  } catch (const EProjectFile&) {
+  }
+  return false;
+}
+
 TInput ReadAnyProject(const std::string& path) {
-  std::string text = ReadTextFile(path);
-  const size_t type = text.find("\"FeatureCollection\"");
-  if (type != std::string::npos && text.find("\"features\"") != std::string::npos) {
+  // The file is mapped only while it is read: --save may write the same file. A collection
+  // keeps a copy of its text, for writing its features back as they were.
+  std::optional<TMappedTextFile> file(std::in_place, path);
+  if (IsGeoJson(file->Text())) {
+    std::string text(file->Text());
+    file.reset();
     TGeoJsonProject geoJson =
         ParseGeoJson(std::move(text), std::filesystem::path(path).stem().string(), path);
     // The host holds the project from here on; the collection keeps what writing it back needs.
     TProjectData project = std::move(geoJson.Project);
     return TInput{std::move(project), std::move(geoJson)};
   }
-  return TInput{ParseProject(text, path), std::nullopt};
+  return TInput{ParseProject(file->Text(), path), std::nullopt};
 }
 
 // Positions along an arc from A to B of that bulge, B included, A not.
@@ -468,6 +493,10 @@ int RunCheck(const TCheckArguments& options) {
   }
   if (!options.Svg.empty())
     WriteTextFile(options.Svg, MapViewSvg(host.Project(), MarkersOf(tree, options.AllMarkers)));
+  // The objects go back to the system with the process: freeing a large layer object by object
+  // would take about a tenth of the run. Kept reachable, so no leak checker counts them.
+  [[maybe_unused]] static const TProjectData* const leftToTheSystem =
+      new TProjectData(std::move(host.Project()));
 
   const int found = CountErrors(tree);
   if (options.Format == "json") {

@@ -27,11 +27,17 @@ constexpr int32_t LayerNameWidth = sizeof(TR7LayerInfo::Name) - 1;
 
 struct TCommandKindName {
   int32_t Kind;
-  const char* Name;
+  std::string_view Name;
+  // The name as a JSON string without escapes.
+  std::string_view Quoted;
 };
 constexpr TCommandKindName CommandKindNames[] = {
-    {R7CmdMoveTo, "move"}, {R7CmdLineTo, "line"},       {R7CmdArcTo, "arc"},
-    {R7CmdClose, "close"}, {R7CmdArcClose, "arcclose"}, {R7CmdNone, "none"},
+    {R7CmdMoveTo, "move", "\"move\""},
+    {R7CmdLineTo, "line", "\"line\""},
+    {R7CmdArcTo, "arc", "\"arc\""},
+    {R7CmdClose, "close", "\"close\""},
+    {R7CmdArcClose, "arcclose", "\"arcclose\""},
+    {R7CmdNone, "none", "\"none\""},
 };
 
 // Reads a project in one pass over the text, checking every value on the way; the first
@@ -309,6 +315,7 @@ private:
       }
     }
     Require(id, "id");
+    project.Objects.reserve(project.Objects.size() + objects.size());
     for (TObjectData& object : objects) {
       object.LayerId = layer.Id;
       layer.Objects.push_back(object.Id);
@@ -347,8 +354,13 @@ private:
         const size_t stylePlace = R.ValueStart();
         shape.StyleId = ReadText();
         style = true;
-        if (!FStyleIds.contains(shape.StyleId))
-          FStyleUses.push_back({shape.StyleId, stylePlace});
+        // Shapes in a row mostly share their style: the last one found needs no look-up.
+        if (FKnownStyle.empty() || shape.StyleId != FKnownStyle) {
+          if (FStyleIds.contains(shape.StyleId))
+            FKnownStyle = shape.StyleId;
+          else
+            FStyleUses.push_back({shape.StyleId, stylePlace});
+        }
       } else if (name == "commands"sv) {
         // Gathered in a list kept for the next shape, so each shape allocates once.
         FCommands.clear();
@@ -362,9 +374,40 @@ private:
     return shape;
   }
 
+  // The form that ProjectToJson writes, {"kind": K, "at": [x, y], "bulge": b} with the members
+  // in that order, is read straight; any other form, and any problem, is left to the general
+  // reading from the same place, which gives the same command or the same message.
+  bool ReadPlainCommand(TCommandData& cmd) {
+    const size_t start = R.Offset();
+    const TCommandKindName* kind = nullptr;
+    if (R.Take("{") && R.Take("\"kind\"") && R.Take(":"))
+      for (const TCommandKindName& known : CommandKindNames)
+        if (R.Take(known.Quoted)) {
+          kind = &known;
+          break;
+        }
+    bool plain = kind != nullptr;
+    cmd = TCommandData{};
+    if (plain) {
+      cmd.Kind = kind->Kind;
+      if (cmd.HasPoint())
+        plain = R.Take(",") && R.Take("\"at\"") && R.Take(":") && R.Take("[") &&
+                R.TakeNumber(cmd.X) && R.Take(",") && R.TakeNumber(cmd.Y) && R.Take("]");
+      if (plain && cmd.HasBulge())
+        plain = R.Take(",") && R.Take("\"bulge\"") && R.Take(":") && R.TakeNumber(cmd.Bulge);
+    }
+    if (plain && R.Take("}"))
+      return true;
+    R.Rewind(start);
+    return false;
+  }
+
   // The members of a command may come in any order; they are checked once all are read, the
   // kind first.
   TCommandData ReadCommand() {
+    TCommandData plain;
+    if (ReadPlainCommand(plain))
+      return plain;
     std::string kindName;
     bool kindIsText = false, haveKind = false, haveAt = false, haveBulge = false;
     size_t kindPlace = 0, atPlace = 0, bulgePlace = 0;
@@ -419,7 +462,7 @@ private:
       cmd.X = at[0];
       cmd.Y = at[1];
     } else if (haveAt) {
-      Refuse(atPlace, "a " + Quoted(kind->Name) + " command takes no point");
+      Refuse(atPlace, "a " + Quoted(std::string(kind->Name)) + " command takes no point");
     }
     if (cmd.HasBulge()) {
       Require(haveBulge, "bulge");
@@ -427,7 +470,7 @@ private:
         Refuse(bulgePlace, "must be a number");
       cmd.Bulge = bulge;
     } else if (haveBulge) {
-      Refuse(bulgePlace, "a " + Quoted(kind->Name) + " command takes no bulge");
+      Refuse(bulgePlace, "a " + Quoted(std::string(kind->Name)) + " command takes no bulge");
     }
     return cmd;
   }
@@ -436,6 +479,7 @@ private:
   std::vector<TCommandData> FCommands;
   TIdPlaces FStyleIds, FMapIds, FLayerIds, FObjectIds;
   std::vector<TStyleUse> FStyleUses;
+  AnsiString FKnownStyle;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -463,7 +507,7 @@ ordered_json CommandJson(const TCommandData& cmd, const AnsiString& objectId) {
   ordered_json out;
   for (const TCommandKindName& known : CommandKindNames)
     if (known.Kind == cmd.Kind)
-      out["kind"] = known.Name;
+      out["kind"] = std::string(known.Name);
   if (out.empty())
     RefuseToWrite("object " + Quoted(objectId) + " has a command of kind " +
                   std::to_string(cmd.Kind));

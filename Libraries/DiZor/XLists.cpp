@@ -103,6 +103,13 @@ void TRecArray::Grow() {
 }
 
 void TRecArray::Add(const void* item) {
+  // With room left the block stays where it is and nothing shifts: the item, even one of this
+  // array's own, is copied straight to the end.
+  if (Count < Capacity) {
+    std::memmove(At(Data, Count, ItemSize), item, Bytes(1, ItemSize));
+    ++Count;
+    return;
+  }
   std::unique_ptr<uint8_t[]> copy = Count == Capacity ? CopyIfInside(*this, item, 1) : nullptr;
   if (Count == Capacity) {
     Grow();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The name of the object's own (most derived) class, without namespace qualifiers: what the
@@ -165,7 +166,8 @@ private:
   void SortItems();
   void InsertItem(int32_t index, const AnsiString& s, TObject* obj);
 
-  std::vector<TStringItem> FItems;
+  // Held apart, so that inserting and deleting in a long sorted list moves pointers only.
+  std::vector<std::unique_ptr<TStringItem>> FItems;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
   bool FCaseSensitive = false;

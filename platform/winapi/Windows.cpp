@@ -59,6 +59,24 @@ int CaseWeight(uint8_t c) {
   return 0;
 }
 
+// Both weights of every byte, worked out once: comparing is the inner loop of sorted lists.
+struct TWeights {
+  int Primary[256];
+  int Case[256];
+};
+
+const TWeights& Weights() {
+  static const TWeights weights = [] {
+    TWeights w{};
+    for (int c = 0; c < 256; ++c) {
+      w.Primary[c] = PrimaryWeight(static_cast<uint8_t>(c));
+      w.Case[c] = CaseWeight(static_cast<uint8_t>(c));
+    }
+    return w;
+  }();
+  return weights;
+}
+
 int Sign(int v) {
   return v < 0 ? CSTR_LESS_THAN : (v > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL);
 }
@@ -72,8 +90,9 @@ int CompareString(LCID, DWORD flags, const char* string1, int count1, const char
   auto a = reinterpret_cast<const uint8_t*>(string1);
   auto b = reinterpret_cast<const uint8_t*>(string2);
   size_t n = n1 < n2 ? n1 : n2;
+  const TWeights& w = Weights();
   for (size_t i = 0; i < n; ++i) {
-    int d = PrimaryWeight(a[i]) - PrimaryWeight(b[i]);
+    int d = w.Primary[a[i]] - w.Primary[b[i]];
     if (d != 0)
       return Sign(d);
   }
@@ -82,7 +101,7 @@ int CompareString(LCID, DWORD flags, const char* string1, int count1, const char
   if (flags & NORM_IGNORECASE)
     return CSTR_EQUAL;
   for (size_t i = 0; i < n; ++i) {
-    int d = CaseWeight(a[i]) - CaseWeight(b[i]);
+    int d = w.Case[a[i]] - w.Case[b[i]];
     if (d != 0)
       return Sign(d);
   }

@@ -197,6 +197,20 @@ TEST(OrbiskHost, AGeoJsonLayerIsSavedAsItCameUnlessFixed) {
   }
 }
 
+// The file read may be the file saved: it is read whole before anything is written.
+TEST(OrbiskHost, AFileIsFixedInPlace) {
+  for (const char* name : {"all-kinds.json", "parcels.geojson"}) {
+    SCOPED_TRACE(name);
+    const std::string copy = testing::TempDir() + "/in-place-" + name;
+    std::filesystem::copy_file(Sample(name), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(RunHost("check " + copy + " --fix SamePoints --save " + copy).Status, 1);
+    const TRunResult again = RunHost("check " + copy);
+    EXPECT_EQ(again.Status, 1);
+    EXPECT_EQ(again.Out.find(KindOfName("SamePoints")->Text), std::string::npos) << again.Out;
+  }
+}
+
 TEST(OrbiskHost, TheErrorsAsALayerAndTheViewAsAPicture) {
   const std::string svg = testing::TempDir() + "/all-kinds.svg";
   const TRunResult run =

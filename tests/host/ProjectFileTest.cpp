@@ -98,6 +98,55 @@ std::string WithCommand(const std::string& command) {
 
 const std::string Shape0 = "/maps/0/layers/0/objects/0/shapes/0";
 
+// Commands in the form the writer gives are read by a shorter way than others: every form of
+// one command means the same.
+TEST(ProjectFileTest, ACommandMeansTheSameInEveryForm) {
+  const struct {
+    const char* Text;
+    TCommandData Command;
+  } forms[] = {
+      {R"({"kind":"line","at":[1.5,-2]})", C::LineTo(1.5, -2)},
+      {"{ \"kind\" :\n \"line\" , \"at\" : [ 1.5 , -2 ] }", C::LineTo(1.5, -2)},
+      {R"({"at": [1.5, -2], "kind": "line"})", C::LineTo(1.5, -2)},
+      {R"({"\u006bind": "line", "at": [1.5, -2]})", C::LineTo(1.5, -2)},
+      {R"({"kind": "l\u0069ne", "at": [15e-1, -0.2E1]})", C::LineTo(1.5, -2)},
+      {R"({"kind":"arc","at":[0.1,12345678901234567890],"bulge":-0.5})",
+       C::ArcTo(0.1, 12345678901234567890.0, -0.5)},
+      {R"({"kind": "arc", "bulge": -0.5, "at": [0.1, 0]})", C::ArcTo(0.1, 0, -0.5)},
+      {R"({"kind":"arcclose","bulge":1e-300})", C::ArcClose(1e-300)},
+      {R"({"kind":"close"})", C::Close()},
+      {R"({"kind":"none"})", C::None()},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.Text);
+    const TProjectData project = Parse(WithCommand(form.Text));
+    const TObjectData* object = project.FindObject("o");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->Shapes.at(0).Commands.at(1), form.Command);
+  }
+  // The same problems in the short form as in any other.
+  const struct {
+    const char* Text;
+    const char* Message;
+  } refusals[] = {
+      {R"({"kind":"line","at":[1.,2]})", "column 209: unexpected ',' in a number"},
+      {R"({"kind":"line","at":[1,2})", "column 210: unexpected '}'; expected ',' or ']'"},
+      {R"({"kind":"line","at":[1]})", "/commands/1/at: a point is an array of two numbers"},
+      {R"({"kind":"close","at":[1,2]})", "/commands/1/at: a \"close\" command takes no point"},
+      {R"({"kind":"line","at":[1,2],"kind":"move"})",
+       "/commands/1/kind: member \"kind\" is repeated in one object"},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.Text);
+    try {
+      Parse(WithCommand(refusal.Text));
+      ADD_FAILURE() << "accepted";
+    } catch (const EProjectFile& e) {
+      EXPECT_NE(e.Message.find(refusal.Message), std::string::npos) << e.Message;
+    }
+  }
+}
+
 TEST(ProjectFileTest, RefusesABadFileWithAMessageNamingThePlace) {
   const TRefusal refusals[] = {
       {"not JSON", R"({"maps": [})",
