@@ -551,6 +551,20 @@ bool TQuietPairs::QuietSets(int32_t A, std::span<const int32_t> MembersA, int32_
   // Sets that touch have strips that meet: no line of either misses the other.
   if (ChainsTouch(MembersA, MembersB))
     return false;
+  // Each strip holds its set's first end, so of two sets one of which holds the other's first
+  // end in its strip, neither strip lies beyond the other. The strip made already shows it
+  // before the other is made: a node whose box spans many others then spares their strips.
+  auto made = [this](int32_t Group) {
+    return static_cast<size_t>(Group) < FStrips.size() &&
+           FStrips[static_cast<size_t>(Group)].State != 0;
+  };
+  const bool madeA = made(A);
+  if (madeA != made(B)) {
+    const TStrip& holder =
+        madeA ? FStrips[static_cast<size_t>(A)] : FStrips[static_cast<size_t>(B)];
+    if (holder.State != 1 || Holds(holder, FirstEnd(madeA ? MembersB : MembersA)))
+      return false;
+  }
   // Making one strip may move the others: both are taken once both are made.
   if (Strip(A, MembersA).State != 1 || Strip(B, MembersB).State != 1)
     return false;
@@ -561,6 +575,17 @@ bool TQuietPairs::QuietSets(int32_t A, std::span<const int32_t> MembersA, int32_
   if (!StripsApart(a, b) && !StripsApart(b, a))
     return false;
   return LinesMiss(a, MembersA, b) || LinesMiss(b, MembersB, a);
+}
+
+const TDPoint& TQuietPairs::FirstEnd(std::span<const int32_t> Members) const {
+  return FVertices[static_cast<size_t>(FEdges[static_cast<size_t>(Members[0])].V1)];
+}
+
+bool TQuietPairs::Holds(const TStrip& Strip, const TDPoint& P) {
+  const double x = P.X - Strip.Origin.X, y = P.Y - Strip.Origin.Y;
+  const double s = Strip.U.X * x + Strip.U.Y * y;
+  const double t = Strip.V.X * x + Strip.V.Y * y;
+  return Strip.S0 <= s && s <= Strip.S1 && Strip.T0 <= t && t <= Strip.T1;
 }
 
 bool TQuietPairs::StripsApart(const TStrip& A, const TStrip& B) const {

@@ -493,6 +493,12 @@ private:
   };
   const TStrip& Strip(int32_t Group, std::span<const int32_t> Members) const;
   bool MakeCone(std::span<const int32_t> Members, const TDPoint& U, TDPoint (&Cone)[2]) const;
+  // The first end of a set's first member: the origin of its strip.
+  const TDPoint& FirstEnd(std::span<const int32_t> Members) const;
+  // Whether P lies within the strip, by its computed coordinates along the strip's axes. A set's
+  // strip beyond the other's by the set distance, far above their rounding, holds no point that
+  // does, so a point of each strip held by one of them keeps either from lying beyond the other.
+  static bool Holds(const TStrip& Strip, const TDPoint& P);
   // Whether B's strip lies beyond A's grown by the set distance, seen along A's axes.
   bool StripsApart(const TStrip& A, const TStrip& B) const;
   // Whether the line of every member of Lines misses Points' strip grown by the set distance.
