@@ -416,6 +416,17 @@ public:
   bool QuietSets(int32_t A, std::span<const int32_t> MembersA, int32_t B,
                  std::span<const int32_t> MembersB) const;
 
+  // Asks the processor for the records of edge I, and for the vertex of the same number, ahead
+  // of their use: a join that goes through a ring's edges about in order finds them fetched.
+  void Prefetch(int32_t I) const {
+    if (static_cast<size_t>(I) >= FEdges.size())
+      return;
+    __builtin_prefetch(&FEdges[static_cast<size_t>(I)]);
+    __builtin_prefetch(&FThresholds[static_cast<size_t>(I)]);
+    if (static_cast<size_t>(I) < FVertices.size())
+      __builtin_prefetch(&FVertices[static_cast<size_t>(I)]);
+  }
+
   // Whether edge I takes part in the proof; such an edge is longer than the tolerance.
   bool Covers(int32_t I) const { return !std::isnan(FThresholds[static_cast<size_t>(I)]); }
 

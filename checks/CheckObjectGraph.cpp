@@ -185,6 +185,8 @@ constexpr double ContourToleranceFactor = 1e-9;
 // are far more than the edges, and the test finds them again edge by edge.
 constexpr size_t HeldPairsPerEdge = 8;
 constexpr size_t MinHeldPairs = size_t{1} << 20;
+// How far ahead of the pair it is given the join asks for the records of an edge.
+constexpr int32_t QuietLookahead = 48;
 
 // GSegmentBounds of a straight segment, inline for the walk: the ends, each side swapped into
 // order when it is out of order (a NaN never is). Each side is written once, in place.
@@ -831,6 +833,7 @@ bool TCheckObjectGraph::JoinPairs(const TBoxIndex& Index, const TQuietPairs& Qui
   // A pair proven quiet records nothing, raises nothing, and has no vertices near each other.
   const bool complete = Index.ForEachPair(
       [&](int32_t p, int32_t q) {
+        Quiet.Prefetch(std::max(p, q) + QuietLookahead);
         if (Quiet.Quiet(p, q))
           return true;
         if (Pairs.size() >= Budget)
