@@ -501,6 +501,9 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
   }
   GeometTolerance = size * ContourToleranceFactor;
 
+  // The copies of the parts are made only for the error; a contour whose parts agree needs none.
+  // A leading arc gains a move to its own point in its part, so its part computes an arc the
+  // contour never did, which may fail: such a contour is split as it stands.
   if (CheckOptions.DifferentSegments && (StartsWithArc(Contour) || parts.Differ()))
     CheckDifferentSegments(Contour);
 

@@ -211,8 +211,9 @@ private:
 // errors), then the crossings (11) by pair, first edge ascending, then second.
 //
 // Vertices and edges keep the order the walk first reaches them, which fixes the order of the
-// crossing tests. Look-ups go through hash indexes and the pair tests through a box index, with
-// the answers of plain lists scanned from the start.
+// crossing tests. Equal points are found from their hashes before the walk, look-ups go through
+// hash indexes and the pair tests through a box index, with the answers of plain lists scanned
+// from the start.
 class TCheckObjectGraph : public TObject {
 public:
   using TEdgePairs = TScratchVector<std::pair<int32_t, int32_t>>;

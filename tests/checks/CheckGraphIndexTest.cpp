@@ -57,6 +57,36 @@ TEST(CheckGraphIndexTest, HashIndexVisitsEveryIndexOfAHash) {
   EXPECT_FALSE(index.Find(12345, [](int32_t) { return true; }));
 }
 
+TEST(CheckGraphIndexTest, MarkFirstEqualFindsTheEarliestEqualRecord) {
+  // Points of a small grid, many groups' worth, some with -0.0 for 0.0; some hashes made to clash
+  // so that unequal records share them.
+  TRandom random(5);
+  std::vector<TDPoint> points;
+  std::vector<THashedItem> items;
+  for (int32_t i = 0; i < 6000; ++i) {
+    const double x = random.Int(40), y = random.Int(40);
+    points.push_back({x == 0 && random.Int(2) == 0 ? -0.0 : x, y});
+    const uint32_t hash = random.Int(50) == 0 ? 77u : DPointHash(points.back());
+    items.push_back({hash, i});
+  }
+  std::vector<int32_t> first(points.size());
+  std::iota(first.begin(), first.end(), 0);
+  MarkFirstEqual(
+      items,
+      [&](int32_t i, int32_t j) {
+        return DPointsEqual(points[static_cast<size_t>(i)], points[static_cast<size_t>(j)]);
+      },
+      first);
+  for (size_t i = 0; i < points.size(); ++i) {
+    // A clashing hash finds an equal record only under that hash.
+    size_t earliest = 0;
+    while (!DPointsEqual(points[earliest], points[i]) ||
+           (items[earliest].Hash == 77u) != (items[i].Hash == 77u))
+      ++earliest;
+    ASSERT_EQ(first[i], static_cast<int32_t>(earliest)) << i;
+  }
+}
+
 std::vector<TDPoint> Points(std::initializer_list<TDPoint> points) {
   return points;
 }
