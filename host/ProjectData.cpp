@@ -105,10 +105,16 @@ TObjectData& TProjectData::AddObject(const AnsiString& layerId, const AnsiString
   TLayerData* layer = FindLayer(layerId);
   if (layer == nullptr)
     throw Exception("no layer \"" + layerId + "\"");
-  if (FindObject(id) != nullptr)
+  const auto [slot, added] = Objects.try_emplace(id);
+  if (!added)
     throw Exception("repeated object id \"" + id + "\"");
-  layer->Objects.push_back(id);
-  TObjectData& object = Objects[id];
+  try {
+    layer->Objects.push_back(id);
+  } catch (...) {
+    Objects.erase(slot);
+    throw;
+  }
+  TObjectData& object = slot->second;
   object.Id = id;
   object.LayerId = layerId;
   return object;

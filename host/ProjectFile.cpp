@@ -94,7 +94,7 @@ public:
       Refuse(currentLayerPlace, "no layer " + Quoted(project.CurrentLayer) + " in the project");
     TIdPlaces selected;
     for (const auto& [id, place] : selection) {
-      if (!FObjectIds.contains(id))
+      if (!project.Objects.contains(id))
         Refuse(place, "no object " + Quoted(id) + " in the project");
       if (auto [first, added] = selected.emplace(id, place); !added)
         Refuse(place, "object " + Quoted(id) + " is selected twice (first at " +
@@ -147,19 +147,47 @@ private:
     return name;
   }
 
-  // An id: 1 to 15 characters, not taken by another id of its kind.
-  AnsiString ReadId(const char* kind, TIdPlaces& taken) {
-    const size_t place = R.ValueStart();
-    const AnsiString id = ReadText();
+  // An id: 1 to 15 characters.
+  AnsiString ReadIdText(size_t place) {
+    AnsiString id = ReadText();
     if (id.empty())
       Refuse(place, "an id must not be empty");
     if (id.size() > static_cast<size_t>(IdWidth))
       Refuse(place,
              "id " + Quoted(id) + " is longer than " + std::to_string(IdWidth) + " characters");
-    if (auto [first, added] = taken.emplace(id, place); !added)
-      Refuse(place, std::string("repeated ") + kind + " id " + Quoted(id) + " (first at " +
-                        R.PointerOf(first->second) + ")");
     return id;
+  }
+
+  [[noreturn]] void RepeatedId(size_t place, const char* kind, const AnsiString& id,
+                               size_t first) const {
+    Refuse(place, std::string("repeated ") + kind + " id " + Quoted(id) + " (first at " +
+                      R.PointerOf(first) + ")");
+  }
+
+  // An id not taken by another id of its kind.
+  AnsiString ReadId(const char* kind, TIdPlaces& taken) {
+    const size_t place = R.ValueStart();
+    AnsiString id = ReadIdText(place);
+    if (auto [first, added] = taken.emplace(id, place); !added)
+      RepeatedId(place, kind, id, first->second);
+    return id;
+  }
+
+  // An object's id takes its place among the project's objects at once, so that one look-up
+  // both refuses a repeated id and finds where the object goes. Where an id was first given is
+  // needed only for the message, and found then among the places of the ids read.
+  TObjectData& ReadObjectId(TProjectData& project, TObjectData& object) {
+    const size_t place = R.ValueStart();
+    object.Id = ReadIdText(place);
+    const auto [slot, added] = project.Objects.try_emplace(object.Id);
+    if (!added)
+      for (size_t first : FObjectIdPlaces) {
+        TJsonReader again(R.Text(), R.Prefix(), first);
+        if (AnsiString text; ExactCp1251(again.ReadString(), text) && text == object.Id)
+          RepeatedId(place, "object", object.Id, first);
+      }
+    FObjectIdPlaces.push_back(place);
+    return slot->second;
   }
 
   // Just after an object: refused when it lacks the member.
@@ -299,7 +327,7 @@ private:
   TLayerData ReadLayer(TProjectData& project) {
     TLayerData layer;
     bool id = false;
-    std::vector<TObjectData> objects;
+    std::vector<TObjectData*> objects;
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
@@ -309,39 +337,38 @@ private:
       } else if (name == "name"sv) {
         layer.Name = ReadName(LayerNameWidth);
       } else if (name == "objects"sv) {
-        ForEach([&] { objects.push_back(ReadObject()); });
+        ForEach([&] { objects.push_back(&ReadObject(project)); });
       } else {
         UnknownMember(name);
       }
     }
     Require(id, "id");
-    project.Objects.reserve(project.Objects.size() + objects.size());
-    for (TObjectData& object : objects) {
-      object.LayerId = layer.Id;
-      layer.Objects.push_back(object.Id);
-      AnsiString key = object.Id;
-      project.Objects.emplace(std::move(key), std::move(object));
+    layer.Objects.reserve(objects.size());
+    for (TObjectData* object : objects) {
+      object->LayerId = layer.Id;
+      layer.Objects.push_back(object->Id);
     }
     return layer;
   }
 
-  TObjectData ReadObject() {
+  // The object in its place among the project's objects.
+  TObjectData& ReadObject(TProjectData& project) {
     TObjectData object;
-    bool id = false;
+    TObjectData* slot = nullptr;
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
       if (name == "id"sv) {
-        object.Id = ReadId("object", FObjectIds);
-        id = true;
+        slot = &ReadObjectId(project, object);
       } else if (name == "shapes"sv) {
         ForEach([&] { object.Shapes.push_back(ReadShape()); });
       } else {
         UnknownMember(name);
       }
     }
-    Require(id, "id");
-    return object;
+    Require(slot != nullptr, "id");
+    *slot = std::move(object);
+    return *slot;
   }
 
   TShapeData ReadShape() {
@@ -477,7 +504,9 @@ private:
 
   TJsonReader& R;
   std::vector<TCommandData> FCommands;
-  TIdPlaces FStyleIds, FMapIds, FLayerIds, FObjectIds;
+  TIdPlaces FStyleIds, FMapIds, FLayerIds;
+  // Where each object id was given, in the order read.
+  std::vector<size_t> FObjectIdPlaces;
   std::vector<TStyleUse> FStyleUses;
   AnsiString FKnownStyle;
 };

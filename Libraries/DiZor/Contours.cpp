@@ -364,7 +364,8 @@ int32_t TContour::Add(const TComplexCommand& cmd) {
   const int32_t index = FCommands.Count;
   try {
     FCommands.Add(&stored);
-    if (FDeferArcs == 0) {
+    // Only an arc has geometry to work out.
+    if (FDeferArcs == 0 && arcKind) {
       UpdateArc(index);
     }
   } catch (...) {
