@@ -524,6 +524,26 @@ void TOrbiskForm::RunCheck() {
   UpdateControls();
 }
 
+TTreeNode* TOrbiskForm::AddRunNode(TTreeNode* ParentNode, const AnsiString& Text, int32_t Icon,
+                                   TObject* Data) {
+  TTreeNode* node = TreeView->Items()->AddChildObject(ParentNode, Text, Data);
+  node->SetImageIndex(Icon);
+  node->SetSelectedIndex(Icon);
+  return node;
+}
+
+void TOrbiskForm::FillOrDrop(TTreeNode* Node, const std::function<void()>& Fill) {
+  try {
+    Fill();
+  } catch (...) {
+    if (!Node->HasChildren())
+      TreeView->Items()->Delete(Node);
+    throw;
+  }
+  if (!Node->HasChildren())
+    TreeView->Items()->Delete(Node);
+}
+
 void TOrbiskForm::CheckAllMaps(TTreeNode* ParentNode, const TR7Rect& Rect) {
   TR7IDsList maps;
   FAddOn->MapProject().GetMaps(maps);
@@ -540,18 +560,8 @@ void TOrbiskForm::CheckAllMaps(TTreeNode* ParentNode, const TR7Rect& Rect) {
     GetMapName(FAddOn, id, Cp1251("Карта"), name);
     ShowLevel(progress.get(), 0, i, Cp1251("Карта ") + FormatCounter(i + 1, n) + " '" + name + "'");
     CheckStop(progress.get());
-    TTreeNode* node = TreeView->Items()->AddChildObject(ParentNode, name, nullptr);
-    node->SetImageIndex(MapIcon);
-    node->SetSelectedIndex(MapIcon);
-    try {
-      CheckMap(node, id, progress.get(), Rect);
-    } catch (...) {
-      if (!node->HasChildren())
-        TreeView->Items()->Delete(node);
-      throw;
-    }
-    if (!node->HasChildren())
-      TreeView->Items()->Delete(node);
+    TTreeNode* node = AddRunNode(ParentNode, name, MapIcon, nullptr);
+    FillOrDrop(node, [&] { CheckMap(node, id, progress.get(), Rect); });
   }
 }
 
@@ -574,18 +584,8 @@ void TOrbiskForm::CheckMap(TTreeNode* ParentNode, const TR7ID& MapId,
       // The first letter is a Latin C.
       ShowLevel(Progress, 1, i, "C" + Cp1251("лой ") + FormatCounter(i + 1, n) + " '" + name + "'");
       CheckStop(Progress);
-      TTreeNode* node = TreeView->Items()->AddChildObject(ParentNode, name, nullptr);
-      node->SetImageIndex(LayerIcon);
-      node->SetSelectedIndex(LayerIcon);
-      try {
-        CheckLayer(node, id, Progress, Rect);
-      } catch (...) {
-        if (!node->HasChildren())
-          TreeView->Items()->Delete(node);
-        throw;
-      }
-      if (!node->HasChildren())
-        TreeView->Items()->Delete(node);
+      TTreeNode* node = AddRunNode(ParentNode, name, LayerIcon, nullptr);
+      FillOrDrop(node, [&] { CheckLayer(node, id, Progress, Rect); });
     }
     ShowLevel(Progress, 1, n, "");
   } catch (...) {
@@ -634,12 +634,10 @@ void TOrbiskForm::CheckObjects(TTreeNode* ParentNode, const TR7IDsList& IDs,
       if (FObjectNodes->Find(id.Text(), index))
         continue;
       auto data = std::make_unique<TIdClass>(id);
-      TTreeNode* node = TreeView->Items()->AddChildObject(
-          ParentNode, objectWord + std::to_string(kept + 1), data.get());
+      TTreeNode* node =
+          AddRunNode(ParentNode, objectWord + std::to_string(kept + 1), ObjectIcon, data.get());
       data.release();
       FObjectNodes->AddObject(id.Text(), node);
-      node->SetImageIndex(ObjectIcon);
-      node->SetSelectedIndex(ObjectIcon);
       CheckObject(node, id);
       if (node->HasChildren())
         ++kept;

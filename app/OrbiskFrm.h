@@ -77,6 +77,10 @@ public:
 
   // --- Check run and notifications ---
   void StartCheckingClick(TObject* Sender);
+  // A node of the run's tree under ParentNode, with its icon.
+  TTreeNode* AddRunNode(TTreeNode* ParentNode, const AnsiString& Text, int32_t Icon, TObject* Data);
+  // Fills Node's children; a node left without any goes, whether Fill ended or raised.
+  void FillOrDrop(TTreeNode* Node, const std::function<void()>& Fill);
   void CheckAllMaps(TTreeNode* ParentNode, const TR7Rect& Rect);
   void CheckMap(TTreeNode* ParentNode, const TR7ID& MapId, TCheckingProgressForm* Progress,
                 const TR7Rect& Rect);
