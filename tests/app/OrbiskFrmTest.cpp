@@ -40,6 +40,16 @@ protected:
   void AddBare(const char* layer, const char* id, std::vector<TShapeData> shapes) {
     Project().AddObject(layer, id).Shapes = std::move(shapes);
   }
+  // The person at the next options dialog switches the repeated-points check off and presses OK.
+  void SwitchOffSamePointsAtTheNextOptions() {
+    Agent.Steps.push_back([](HWND window) {
+      auto* dialog = dynamic_cast<TOrbiskOpionsForm*>(FindControl(window));
+      ASSERT_NE(dialog, nullptr);
+      dialog->SamePointsCheckBox->SetChecked(false);
+      dialog->OkButton->Click();
+      PostMessage(window, WM_NULL, 0, 0);
+    });
+  }
 };
 
 TEST_F(OrbiskFrmTest, EachScopeAndBoundsBuildsItsTree) {
@@ -521,13 +531,7 @@ TEST_F(OrbiskFrmTest, OptionsChangedDuringARunApplyToTheLaterObjects) {
   Add("L1", "b", Repeat);
   Add("L1", "c", Repeat);
   When("Объект 2/3", [this] {
-    Agent.Steps.push_back([](HWND window) {
-      auto* dialog = dynamic_cast<TOrbiskOpionsForm*>(FindControl(window));
-      ASSERT_NE(dialog, nullptr);
-      dialog->SamePointsCheckBox->SetChecked(false);
-      dialog->OkButton->Click();
-      PostMessage(window, WM_NULL, 0, 0);
-    });
+    SwitchOffSamePointsAtTheNextOptions();
     OrbiskForm->SetOptions->Click();
   });
   Run({ssLayer, 1});
@@ -582,13 +586,7 @@ TEST_F(OrbiskFrmTest, NotificationsAndTheToolBarDuringFixAll) {
   When("3/6", [this] {
     // r4 goes in the host; the options change; a start is refused; a node is selected.
     Host.DeleteObject(TR7ID::From("r4"));
-    Agent.Steps.push_back([](HWND window) {
-      auto* dialog = dynamic_cast<TOrbiskOpionsForm*>(FindControl(window));
-      ASSERT_NE(dialog, nullptr);
-      dialog->SamePointsCheckBox->SetChecked(false);
-      dialog->OkButton->Click();
-      PostMessage(window, WM_NULL, 0, 0);
-    });
+    SwitchOffSamePointsAtTheNextOptions();
     OrbiskForm->SetOptions->Click();
     OrbiskForm->StartChecking->Click();
     OrbiskForm->TreeView->SetSelected(FindNode("Объект 6"));
