@@ -121,6 +121,18 @@ public:
     FPos += literal.size();
     return true;
   }
+  // The same for a string written as Text between quotes, without escapes.
+  bool TakeQuoted(std::string_view text) {
+    SkipSpace();
+    const size_t end = FPos + text.size() + 2;
+    if (end > FText.size() || FText[FPos] != '"' || FText[end - 1] != '"')
+      return false;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (FText[FPos + 1 + i] != text[i])
+        return false;
+    FPos = end;
+    return true;
+  }
   void Rewind(size_t offset) { FPos = offset; }
   // A number when one begins here; otherwise nothing moves. A malformed one raises as
   // ReadNumber does.

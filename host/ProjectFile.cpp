@@ -28,16 +28,10 @@ constexpr int32_t LayerNameWidth = sizeof(TR7LayerInfo::Name) - 1;
 struct TCommandKindName {
   int32_t Kind;
   std::string_view Name;
-  // The name as a JSON string without escapes.
-  std::string_view Quoted;
 };
 constexpr TCommandKindName CommandKindNames[] = {
-    {R7CmdMoveTo, "move", "\"move\""},
-    {R7CmdLineTo, "line", "\"line\""},
-    {R7CmdArcTo, "arc", "\"arc\""},
-    {R7CmdClose, "close", "\"close\""},
-    {R7CmdArcClose, "arcclose", "\"arcclose\""},
-    {R7CmdNone, "none", "\"none\""},
+    {R7CmdMoveTo, "move"}, {R7CmdLineTo, "line"},       {R7CmdArcTo, "arc"},
+    {R7CmdClose, "close"}, {R7CmdArcClose, "arcclose"}, {R7CmdNone, "none"},
 };
 
 // Reads a project in one pass over the text, checking every value on the way; the first
@@ -181,13 +175,19 @@ private:
     object.Id = ReadIdText(place);
     const auto [slot, added] = project.Objects.try_emplace(object.Id);
     if (!added)
-      for (size_t first : FObjectIdPlaces) {
-        TJsonReader again(R.Text(), R.Prefix(), first);
-        if (AnsiString text; ExactCp1251(again.ReadString(), text) && text == object.Id)
-          RepeatedId(place, "object", object.Id, first);
-      }
+      RepeatedId(place, "object", object.Id, FirstObjectIdPlace(object.Id, place));
     FObjectIdPlaces.push_back(place);
     return slot->second;
+  }
+
+  // Where Id was first given among the object ids read before the one at Place.
+  size_t FirstObjectIdPlace(const AnsiString& id, size_t place) const {
+    for (size_t first : FObjectIdPlaces) {
+      TJsonReader again(R.Text(), R.Prefix(), first);
+      if (AnsiString text; ExactCp1251(again.ReadString(), text) && text == id)
+        return first;
+    }
+    return place;
   }
 
   // Just after an object: refused when it lacks the member.
@@ -409,7 +409,7 @@ private:
     const TCommandKindName* kind = nullptr;
     if (R.Take("{") && R.Take("\"kind\"") && R.Take(":"))
       for (const TCommandKindName& known : CommandKindNames)
-        if (R.Take(known.Quoted)) {
+        if (R.TakeQuoted(known.Name)) {
           kind = &known;
           break;
         }
