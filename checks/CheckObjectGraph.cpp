@@ -466,8 +466,12 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
   bool arcs = false;
   int32_t points = 0;
   TPartTypes parts;
+  // On a graph without vertices yet, each vertex is the point of the first command that carries
+  // it, found for all commands at once from the hashes; a graph that has some looks each up.
+  const bool fresh = FVertices.Count() == 0;
   TScratchVector<THashedItem> hashed;
-  hashed.reserve(static_cast<size_t>(count));
+  if (fresh)
+    hashed.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     TComplexCommand command;
     Contour.GetCommand(i, command);
@@ -485,7 +489,8 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
       bounds = TDRect{p.X, p.Y, p.X, p.Y};
       found = true;
     }
-    hashed.push_back(THashedItem{DPointHash(p), i});
+    if (fresh)
+      hashed.push_back(THashedItem{DPointHash(p), i});
   }
   if (arcs)
     found = Contour.GetBounds(bounds);
@@ -513,9 +518,6 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
   Reserve(FEdgeBounds, count);
   FVertexEdges.reserve(FVertexEdges.size() + static_cast<size_t>(count));
 
-  // On a graph without vertices yet, each vertex is the point of the first command that carries
-  // it, found for all commands at once from the hashes; a graph that has some looks each up.
-  const bool fresh = FVertices.Count() == 0;
   TScratchVector<int32_t> marks;
   if (fresh) {
     marks.resize(static_cast<size_t>(count));
