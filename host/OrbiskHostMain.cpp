@@ -199,11 +199,11 @@ ordered_json SegmentJson(const std::vector<TCommandData>& marker) {
 }
 
 ordered_json CommandsJson(const std::vector<TCommandData>& commands) {
-  static const char* const names[] = {"none", "move", "line", "arc", "close", "arcclose"};
   ordered_json out = ordered_json::array();
   for (const TCommandData& cmd : commands) {
     ordered_json c;
-    c["kind"] = TCommandData::ValidKind(cmd.Kind) ? names[cmd.Kind] : "none";
+    const std::string_view name = CommandKindName(cmd.Kind);
+    c["kind"] = std::string(name.empty() ? "none" : name);
     if (cmd.HasPoint())
       c["at"] = PointJson(cmd.X, cmd.Y);
     if (cmd.HasBulge())

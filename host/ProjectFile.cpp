@@ -533,13 +533,12 @@ double Finite(double value, const AnsiString& objectId) {
 }
 
 ordered_json CommandJson(const TCommandData& cmd, const AnsiString& objectId) {
-  ordered_json out;
-  for (const TCommandKindName& known : CommandKindNames)
-    if (known.Kind == cmd.Kind)
-      out["kind"] = std::string(known.Name);
-  if (out.empty())
+  const std::string_view name = CommandKindName(cmd.Kind);
+  if (name.empty())
     RefuseToWrite("object " + Quoted(objectId) + " has a command of kind " +
                   std::to_string(cmd.Kind));
+  ordered_json out;
+  out["kind"] = std::string(name);
   if (cmd.HasPoint())
     out["at"] = {Finite(cmd.X, objectId), Finite(cmd.Y, objectId)};
   if (cmd.HasBulge())
@@ -610,6 +609,13 @@ std::string MapJson(const TMapData& map, const TProjectData& project) {
 }
 
 } // namespace
+
+std::string_view CommandKindName(int32_t kind) {
+  for (const TCommandKindName& known : CommandKindNames)
+    if (known.Kind == kind)
+      return known.Name;
+  return {};
+}
 
 TProjectData ParseProject(std::string_view text, const std::string& where) {
   // The message is in code page 1251, the file name included.

@@ -15,6 +15,10 @@ public:
   using Exception::Exception;
 };
 
+// The name of a command kind in project files ("move", "line", "arc", "close", "arcclose",
+// "none"); empty for a kind outside the six.
+std::string_view CommandKindName(int32_t kind);
+
 // Reads a whole project, or raises EProjectFile and gives nothing; a text with a NUL byte is
 // refused at the first one. Reading is linear in the size of the text. Where (a file name in
 // UTF-8, as the file system has it), when given, begins the message, which is in code page 1251
