@@ -1,5 +1,7 @@
 #include "addon/R7Addon.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include <exception>
 #include <utility>
 
@@ -36,6 +38,10 @@ void GetHostErrorText(AnsiString& Text) {
   Text = msg.Text() + ". [" + source.Text() + "]";
 }
 
+void RaiseNoHostInterface() {
+  throw EHResultError(Cp1251("Интерфейс ГИС недоступен"));
+}
+
 HRESULT HResultCheck(HRESULT HR) {
   if (FAILED(HR)) {
     AnsiString text;
@@ -57,6 +63,8 @@ template <class I, class Call> HRESULT ReceiveInterface(TR7InterfaceRef<I>& rece
   TR7InterfaceRef<I> received;
   received.Attach(intf);
   HResultCheck(hr);
+  if (!received.Assigned())
+    RaiseNoHostInterface();
   receiver = std::move(received);
   return hr;
 }
@@ -66,242 +74,243 @@ template <class I, class Call> HRESULT ReceiveInterface(TR7InterfaceRef<I>& rece
 // TR7IDsList
 
 HRESULT TR7IDsList::Item(int32_t Index, TR7ID& Id) const {
-  return HResultCheck(FIntf->Item(Index, Id));
+  return HResultCheck(Held()->Item(Index, Id));
 }
 
 int32_t TR7IDsList::Count() const {
   int32_t count = 0;
-  HResultCheck(FIntf->GetCount(count));
+  HResultCheck(Held()->GetCount(count));
   return count;
 }
 
 HRESULT TR7IDsList::Add(const TR7ID& Id) const {
-  return HResultCheck(FIntf->Insert(-1, Id));
+  return HResultCheck(Held()->Insert(-1, Id));
 }
 
 // TR7IDsEnum
 
 bool TR7IDsEnum::Next(TR7ID& Id) const {
-  return HResultCheck(FIntf->Next(Id)) == S_OK;
+  return HResultCheck(Held()->Next(Id)) == S_OK;
 }
 
 // TR7Contour
 
 bool TR7Contour::First(TR7ContourCommand& Cmd) const {
-  return HResultCheck(FIntf->First(Cmd)) == S_OK;
+  return HResultCheck(Held()->First(Cmd)) == S_OK;
 }
 
 bool TR7Contour::Next(TR7ContourCommand& Cmd) const {
-  return HResultCheck(FIntf->Next(Cmd)) == S_OK;
+  return HResultCheck(Held()->Next(Cmd)) == S_OK;
 }
 
 HRESULT TR7Contour::AddCommand(const TR7ContourCommand& Cmd) const {
-  return HResultCheck(FIntf->AddCommand(Cmd));
+  return HResultCheck(Held()->AddCommand(Cmd));
 }
 
 HRESULT TR7Contour::SetCommand(int32_t Index, const TR7ContourCommand& Cmd) const {
-  return HResultCheck(FIntf->SetCommand(Index, Cmd));
+  return HResultCheck(Held()->SetCommand(Index, Cmd));
 }
 
 HRESULT TR7Contour::DeleteCommand(int32_t Index) const {
-  return HResultCheck(FIntf->DeleteCommand(Index));
+  return HResultCheck(Held()->DeleteCommand(Index));
 }
 
 HRESULT TR7Contour::GetCommand(int32_t Index, TR7ContourCommand& Cmd) const {
-  return HResultCheck(FIntf->GetCommand(Index, Cmd));
+  return HResultCheck(Held()->GetCommand(Index, Cmd));
 }
 
 int32_t TR7Contour::CommandCount() const {
   int32_t count = 0;
-  HResultCheck(FIntf->GetCommandCount(count));
+  HResultCheck(Held()->GetCommandCount(count));
   return count;
 }
 
 // TR7ShapeList
 
 HRESULT TR7ShapeList::Delete(int32_t Index) const {
-  return HResultCheck(FIntf->Delete(Index));
+  return HResultCheck(Held()->Delete(Index));
 }
 
 int32_t TR7ShapeList::Count() const {
   int32_t count = 0;
-  HResultCheck(FIntf->GetCount(count));
+  HResultCheck(Held()->GetCount(count));
   return count;
 }
 
 HRESULT TR7ShapeList::GetContour(int32_t Index, TR7Contour& Contour) const {
-  return ReceiveInterface(Contour, [&](IR7Contour** out) { return FIntf->GetContour(Index, out); });
+  return ReceiveInterface(Contour,
+                          [&](IR7Contour** out) { return Held()->GetContour(Index, out); });
 }
 
 HRESULT TR7ShapeList::GetStyleId(int32_t Index, TR7ID& Id) const {
-  return HResultCheck(FIntf->GetStyleId(Index, Id));
+  return HResultCheck(Held()->GetStyleId(Index, Id));
 }
 
 // TR7Style
 
 HRESULT TR7Style::GetInfo(TR7StyleInfo& Info) const {
-  return HResultCheck(FIntf->GetInfo(Info));
+  return HResultCheck(Held()->GetInfo(Info));
 }
 
 int32_t TR7Style::ElementCount() const {
   int32_t count = 0;
-  HResultCheck(FIntf->GetElementCount(count));
+  HResultCheck(Held()->GetElementCount(count));
   return count;
 }
 
 HRESULT TR7Style::GetElement(int32_t Index, TR7StyleElement& Element) const {
-  return HResultCheck(FIntf->GetElement(Index, Element));
+  return HResultCheck(Held()->GetElement(Index, Element));
 }
 
 // TR7MacroAttrsList
 
 HRESULT TR7MacroAttrsList::Add(const TR7MacroAttrs& Rec) const {
-  return HResultCheck(FIntf->Insert(-1, Rec));
+  return HResultCheck(Held()->Insert(-1, Rec));
 }
 
 // TR7ParamsList
 
 HRESULT TR7ParamsList::GetItem(int32_t Index, TR7String255& Value) const {
-  return HResultCheck(FIntf->GetItem(Index, Value));
+  return HResultCheck(Held()->GetItem(Index, Value));
 }
 
 // TR7AddOnManager
 
 HWND TR7AddOnManager::GetMainWindow() const {
   HWND wnd = 0;
-  HResultCheck(FIntf->GetMainWindow(wnd));
+  HResultCheck(Held()->GetMainWindow(wnd));
   return wnd;
 }
 
 HWND TR7AddOnManager::GetAppWindow() const {
   HWND wnd = 0;
-  HResultCheck(FIntf->GetAppWindow(wnd));
+  HResultCheck(Held()->GetAppWindow(wnd));
   return wnd;
 }
 
 // TR7GISDatabase
 
 HRESULT TR7GISDatabase::GetMapInfo(const TR7ID& Id, TR7MapInfo& Info) const {
-  return HResultCheck(FIntf->GetMapInfo(Id, Info));
+  return HResultCheck(Held()->GetMapInfo(Id, Info));
 }
 
 HRESULT TR7GISDatabase::GetLayerInfo(const TR7ID& Id, TR7LayerInfo& Info) const {
-  return HResultCheck(FIntf->GetLayerInfo(Id, Info));
+  return HResultCheck(Held()->GetLayerInfo(Id, Info));
 }
 
 HRESULT TR7GISDatabase::GetStyle(const TR7ID& StyleId, TR7Style& Style) const {
-  return ReceiveInterface(Style, [&](IR7Style** out) { return FIntf->GetStyle(StyleId, out); });
+  return ReceiveInterface(Style, [&](IR7Style** out) { return Held()->GetStyle(StyleId, out); });
 }
 
 // TR7MapProject
 
 HRESULT TR7MapProject::GetCurrentMap(TR7ID& Id) const {
-  return HResultCheck(FIntf->GetCurrentMap(Id));
+  return HResultCheck(Held()->GetCurrentMap(Id));
 }
 
 HRESULT TR7MapProject::GetCurrentLayer(TR7ID& Id) const {
-  return HResultCheck(FIntf->GetCurrentLayer(Id));
+  return HResultCheck(Held()->GetCurrentLayer(Id));
 }
 
 HRESULT TR7MapProject::GetMaps(TR7IDsList& List) const {
-  return ReceiveInterface(List, [&](IR7IDsList** out) { return FIntf->GetMaps(out); });
+  return ReceiveInterface(List, [&](IR7IDsList** out) { return Held()->GetMaps(out); });
 }
 
 HRESULT TR7MapProject::GetLayers(const TR7ID& MapId, TR7IDsList& List) const {
-  return ReceiveInterface(List, [&](IR7IDsList** out) { return FIntf->GetLayers(MapId, out); });
+  return ReceiveInterface(List, [&](IR7IDsList** out) { return Held()->GetLayers(MapId, out); });
 }
 
 // TR7MapObjects
 
 HRESULT TR7MapObjects::NewContour(TR7Contour& Contour) const {
-  return ReceiveInterface(Contour, [&](IR7Contour** out) { return FIntf->NewContour(out); });
+  return ReceiveInterface(Contour, [&](IR7Contour** out) { return Held()->NewContour(out); });
 }
 
 HRESULT TR7MapObjects::GetShapes(const TR7ID& Id, TR7ShapeList& Shapes) const {
-  return ReceiveInterface(Shapes, [&](IR7ShapeList** out) { return FIntf->GetShapes(Id, out); });
+  return ReceiveInterface(Shapes, [&](IR7ShapeList** out) { return Held()->GetShapes(Id, out); });
 }
 
 HRESULT TR7MapObjects::DeleteObject(const TR7ID& Id) const {
-  return HResultCheck(FIntf->DeleteObject(Id));
+  return HResultCheck(Held()->DeleteObject(Id));
 }
 
 HRESULT TR7MapObjects::SetShapes(const TR7ID& Id, IR7ShapeList* Shapes) const {
-  return HResultCheck(FIntf->SetShapes(Id, Shapes));
+  return HResultCheck(Held()->SetShapes(Id, Shapes));
 }
 
 HRESULT TR7MapObjects::GetLayerObjectsInRect(const TR7ID& LayerId, int32_t A, const TR7Rect& Rect,
                                              int32_t B, TR7IDsList& List) const {
   return ReceiveInterface(List, [&](IR7IDsList** out) {
-    return FIntf->GetLayerObjectsInRect(LayerId, A, Rect, B, out);
+    return Held()->GetLayerObjectsInRect(LayerId, A, Rect, B, out);
   });
 }
 
 HRESULT TR7MapObjects::BeginUpdate() const {
-  return HResultCheck(FIntf->BeginUpdate());
+  return HResultCheck(Held()->BeginUpdate());
 }
 
 HRESULT TR7MapObjects::EndUpdate() const {
-  return HResultCheck(FIntf->EndUpdate());
+  return HResultCheck(Held()->EndUpdate());
 }
 
 HRESULT TR7MapObjects::EnumLayerObjects(const TR7ID& LayerId, TR7IDsEnum& Enum) const {
   return ReceiveInterface(Enum,
-                          [&](IR7IDsEnum** out) { return FIntf->EnumLayerObjects(LayerId, out); });
+                          [&](IR7IDsEnum** out) { return Held()->EnumLayerObjects(LayerId, out); });
 }
 
 HRESULT TR7MapObjects::GetObjectBounds(const TR7ID& Id, TR7Rect& Rect) const {
-  return HResultCheck(FIntf->GetObjectBounds(Id, Rect));
+  return HResultCheck(Held()->GetObjectBounds(Id, Rect));
 }
 
 // TR7MapView
 
 bool TR7MapView::IsSelected(const TR7ID& Id) const {
   int32_t value = 0;
-  HResultCheck(FIntf->IsSelected(Id, value));
+  HResultCheck(Held()->IsSelected(Id, value));
   return value != 0;
 }
 
 HRESULT TR7MapView::Select(const TR7ID& Id) const {
-  return HResultCheck(FIntf->Select(Id));
+  return HResultCheck(Held()->Select(Id));
 }
 
 HRESULT TR7MapView::ActionA() const {
-  return HResultCheck(FIntf->ActionA());
+  return HResultCheck(Held()->ActionA());
 }
 
 HRESULT TR7MapView::GetSelection(TR7IDsList& List) const {
-  return ReceiveInterface(List, [&](IR7IDsList** out) { return FIntf->GetSelection(out); });
+  return ReceiveInterface(List, [&](IR7IDsList** out) { return Held()->GetSelection(out); });
 }
 
 double TR7MapView::GetPixelSize() const {
   double value = 0;
-  HResultCheck(FIntf->GetPixelSize(value));
+  HResultCheck(Held()->GetPixelSize(value));
   return value;
 }
 
 HRESULT TR7MapView::AddEditor(IR7Editor* Editor) const {
-  return HResultCheck(FIntf->AddEditor(Editor));
+  return HResultCheck(Held()->AddEditor(Editor));
 }
 
 HRESULT TR7MapView::RemoveEditor(IR7Editor* Editor) const {
-  return HResultCheck(FIntf->RemoveEditor(Editor));
+  return HResultCheck(Held()->RemoveEditor(Editor));
 }
 
 HRESULT TR7MapView::GetVisibleRect(TR7Rect& Rect) const {
-  return HResultCheck(FIntf->GetVisibleRect(Rect));
+  return HResultCheck(Held()->GetVisibleRect(Rect));
 }
 
 HRESULT TR7MapView::SetVisibleRect(const TR7Rect& Rect) const {
-  return HResultCheck(FIntf->SetVisibleRect(Rect));
+  return HResultCheck(Held()->SetVisibleRect(Rect));
 }
 
 double TR7MapView::PixelsToUnits(int32_t N) const {
   double value = 0;
-  HResultCheck(FIntf->PixelsToUnits(N, value));
+  HResultCheck(Held()->PixelsToUnits(N, value));
   return value;
 }
 
 HRESULT TR7MapView::DrawContour(int32_t Mode, int32_t Flag, const TR7DrawPen& Pen,
                                 const TR7DrawStyle& Style, IR7Contour* Contour) const {
-  return HResultCheck(FIntf->DrawContour(Mode, Flag, Pen, Style, Contour));
+  return HResultCheck(Held()->DrawContour(Mode, Flag, Pen, Style, Contour));
 }

@@ -493,6 +493,10 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Counted references.
 
+// Raises EHResultError "Интерфейс ГИС недоступен": a host interface is called that is not there
+// (a service record after Disconnect, or nil where the host answered success).
+[[noreturn]] void RaiseNoHostInterface();
+
 // Holds one counted reference to an interface, or nil. Copying takes a reference; clearing,
 // overwriting or dropping releases one.
 template <class I> class TR7InterfaceRef {
@@ -542,6 +546,13 @@ public:
   void Clear() { Attach(nullptr); }
 
 protected:
+  // The interface to call: a wrapper that holds nil raises instead of calling through nil.
+  I* Held() const {
+    if (FIntf == nullptr)
+      RaiseNoHostInterface();
+    return FIntf;
+  }
+
   I* FIntf = nullptr;
 };
 
@@ -587,8 +598,10 @@ HRESULT HResultCheck(HRESULT HR);
 
 // ---------------------------------------------------------------------------------------------
 // Wrappers: each method makes exactly one host call and raises EHResultError when it fails. A
-// wrapper that holds nil must not be called. An interface received in an out-parameter is
-// released from the receiving wrapper first; after a failure the receiver holds nil.
+// wrapper that holds nil raises EHResultError without calling anything, and an interface that the
+// host hands out as nil with a success code is refused the same way. An interface received in an
+// out-parameter is released from the receiving wrapper first; after a failure the receiver holds
+// nil.
 
 class TR7IDsList : public TR7InterfaceRef<IR7IDsList> {
 public:

@@ -84,6 +84,7 @@ void TR7CustomAddon::Connect(IUnknown* Host) {
   Application->SetTitle(title);
   SetDllParentWindow(FAddOnManager.GetMainWindow());
   FConnected = true;
+  ++FConnection;
   SetCurrentAddOn(this);
 }
 

@@ -46,6 +46,9 @@ public:
   const TR7AddOnInfo& Info() const { return FInfo; }
   TR7AddonFactory* Factory() const { return FFactory; }
   bool Connected() const { return FConnected; }
+  // Counts the completed Connects, so that what was tied to one connection (an editor attached
+  // to its map view) can tell a later one apart.
+  uint32_t Connection() const { return FConnection; }
   // Objects that the add-on owns.
   TList* Objects() const { return FObjects; }
 
@@ -64,6 +67,7 @@ private:
   TR7AddOnInfo FInfo;
   TR7AddonFactory* FFactory = nullptr;
   bool FConnected = false;
+  uint32_t FConnection = 0;
   TList* FObjects = nullptr;
   TR7AddOnManager FAddOnManager;
   TR7GISDatabase FGISDatabase;

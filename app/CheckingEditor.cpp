@@ -4,7 +4,8 @@ TR7DrawStyle MarkerStyle() {
   return TR7DrawStyle{0, MarkerColor, MarkerColor, 0};
 }
 
-TCheckingEditor::TCheckingEditor(TR7CustomAddon* AddOn) : FAddOn(AddOn) {}
+TCheckingEditor::TCheckingEditor(TR7CustomAddon* AddOn)
+    : FAddOn(AddOn), FConnection(AddOn->Connection()) {}
 
 TCheckingEditor::~TCheckingEditor() {
   // A failing host must not stop the editor from going away.
@@ -21,6 +22,9 @@ void TCheckingEditor::AddContour(IR7Contour* Contour) {
 void TCheckingEditor::Draw() {
   if (FAddOn == nullptr)
     return;
+  // The view this editor was attached to went with its host; a later host's view never had it.
+  if (FAddOn->Connection() != FConnection)
+    RaiseNoHostInterface();
   const TR7MapView& view = FAddOn->MapView();
   TR7DrawPen pen{};
   pen.Kind = 0;

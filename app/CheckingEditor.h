@@ -22,7 +22,8 @@ constexpr int32_t CheckingEditorOptions = 0x404;
 
 class TCheckingEditor : public TR7CustomEditor {
 public:
-  // The add-on is not owned and must outlive the editor; it reaches the host.
+  // The add-on is not owned and must outlive the editor; it reaches the host. The editor belongs
+  // to the add-on's current connection: once another one has begun, drawing raises.
   explicit TCheckingEditor(TR7CustomAddon* AddOn);
   // Clears (takes the markers off the view) first.
   ~TCheckingEditor() override;
@@ -39,6 +40,8 @@ public:
   void Detach();
 
   int32_t MarkerCount() const { return static_cast<int32_t>(FMarkers.size()); }
+  // The add-on's connection the editor was made in.
+  uint32_t Connection() const { return FConnection; }
 
   int32_t GetOptions() override;
   void Paint() override;
@@ -47,6 +50,7 @@ public:
 
 private:
   TR7CustomAddon* FAddOn;
+  uint32_t FConnection;
   std::vector<TR7Contour> FMarkers;
 };
 

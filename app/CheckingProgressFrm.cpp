@@ -95,10 +95,13 @@ void TCheckingProgressForm::SetPosition(int32_t Level, int32_t Value) {
   TProgressBar* bar = GetBar(Level);
   bar->SetMin(0);
   bar->SetPosition(Value);
+  bar->Repaint();
 }
 
 void TCheckingProgressForm::SetText(int32_t Level, const AnsiString& Text) {
-  GetLabel(Level)->SetCaption(Text);
+  TLabel* label = GetLabel(Level);
+  label->SetCaption(Text);
+  label->Repaint();
 }
 
 void TCheckingProgressForm::CheckStop(TCheckingProgressForm* Dialog) {

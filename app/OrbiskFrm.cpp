@@ -1,5 +1,6 @@
 #include "app/OrbiskFrm.h"
 
+#include "Libraries/DiZor/VuDirUvize.h"
 #include "addon/MObjEnum.h"
 #include "addon/R7AddonImp.h"
 #include "app/FormLayout.h"
@@ -28,6 +29,21 @@ TFixTarget FixTargetOf(const AnsiString& Id, const TGCheckingError& Error) {
 }
 
 namespace {
+
+// Runs Body, then Finish on every way out. When Body raised, a failure of Finish is dropped: the
+// body's own failure is the one the user sees.
+template <class Body, class Finish> void WithFinish(Body&& body, Finish&& finish) {
+  try {
+    body();
+  } catch (...) {
+    try {
+      finish();
+    } catch (...) {
+    }
+    throw;
+  }
+  finish();
+}
 
 // Every fix of all errors closes its host batch after this many fixes, counted from 0.
 constexpr int32_t FixBatchSize = 500;
@@ -68,34 +84,63 @@ const char* FixHint(int32_t kind) {
 bool IsClose(const TR7ContourCommand& cmd) {
   return cmd.Kind == R7CmdClose || cmd.Kind == R7CmdArcClose;
 }
-bool HasPoint(const TR7ContourCommand& cmd) {
-  return cmd.Kind == R7CmdMoveTo || cmd.Kind == R7CmdLineTo || cmd.Kind == R7CmdArcTo;
-}
 
-// The point where command Index ends: its own point, or for a close the first point of its
-// ring. False when there is none.
-bool CommandEnd(const TR7Contour& contour, int32_t index, TDPoint& end) {
-  TR7ContourCommand cmd{};
-  contour.GetCommand(index, cmd);
-  if (!HasPoint(cmd)) {
-    if (!IsClose(cmd))
-      return false;
-    // A ring starts at its move, or at the contour's first command.
-    int32_t start = index - 1;
-    for (; start >= 0; --start) {
-      contour.GetCommand(start, cmd);
-      if (cmd.Kind == R7CmdMoveTo || start == 0)
-        break;
-    }
-    if (start < 0 || !HasPoint(cmd))
-      return false;
+// Whether the walk of the checks, over the contour as it is now, records the error of Kind at
+// command Index with Point: the fix acts only on an error that still describes the shape. The walk
+// records the other kinds not at all meanwhile, whatever the options say.
+bool WalkStillRecords(const TR7Contour& hostContour, int32_t kind, int32_t index,
+                      const TDPoint& point) {
+  TContour contour;
+  R7ContourToContour(hostContour, contour);
+  if (index < 0 || index >= contour.Count())
+    return false;
+  struct TOptionsBack {
+    TCheckOptions Saved = CheckOptions;
+    ~TOptionsBack() { CheckOptions = Saved; }
+  } back;
+  for (int32_t k = 1; k <= CheckingErrorKindCount; ++k)
+    CheckOptions.*GetCheckingErrorKindInfo(static_cast<TGCheckingErrorKind>(k)).Switch = false;
+  CheckOptions.*GetCheckingErrorKindInfo(static_cast<TGCheckingErrorKind>(kind)).Switch = true;
+
+  struct TErrors {
+    TList List;
+    ~TErrors() { FreeListObjects(&List); }
+  } errors;
+  TGComplexCheckEnumerater walk(contour, errors.List, 0.0);
+  TGSegment segment;
+  while (walk.Next(segment)) {
   }
-  R7PointToDPoint(cmd.Point(), end);
-  return true;
+  for (int32_t i = 0; i < errors.List.Count(); ++i) {
+    const auto* error = static_cast<const TGCheckingError*>(errors.List.Get(i));
+    if (error->CommandIndex() == index)
+      return error->Point().X == point.X && error->Point().Y == point.Y;
+  }
+  return false;
 }
 
-bool SamePoint(const TDPoint& a, const TDPoint& b) {
-  return a.X == b.X && a.Y == b.Y;
+// Whether the object's shapes still make the error of kind 1 (no shape) or 3 (geometry shapes,
+// all empty), as the object check reads them.
+bool ShapesStillMake(const TR7CustomAddon& addOn, const TR7ShapeList& shapes, int32_t kind) {
+  const int32_t count = shapes.Count();
+  if (kind == ekNoShapes || count == 0)
+    return kind == ekNoShapes && count == 0;
+  bool emptyGeometry = false;
+  for (int32_t i = 0; i < count; ++i) {
+    TR7ID styleId;
+    shapes.GetStyleId(i, styleId);
+    TR7Style style;
+    addOn.GISDatabase().GetStyle(styleId, style);
+    TR7StyleInfo info{};
+    style.GetInfo(info);
+    if ((info.Flags & 1) == 0)
+      continue;
+    TR7Contour contour;
+    shapes.GetContour(i, contour);
+    if (contour.CommandCount() != 0)
+      return false;
+    emptyGeometry = true;
+  }
+  return emptyGeometry;
 }
 
 // The pair of pairs in which the run's levels (0 maps, 1 layers, 2 objects) show: a dialog of
@@ -189,7 +234,18 @@ TOrbiskForm::~TOrbiskForm() {
   } catch (...) {
   }
   TreeView->OnDeletion = nullptr;
-  ReleaseEditor();
+  if (FEditor != nullptr) {
+    // The window goes whatever the host answers. The markers come off while the host can still
+    // draw them, and the editor forgets the add-on, which may go before the host lets go of it.
+    try {
+      if (HostReady() && FEditor->Connection() == FAddOn->Connection()) {
+        FAddOn->MapView().RemoveEditor(FEditor->Imp());
+        FEditor->Clear();
+      }
+    } catch (...) {
+    }
+    DropEditor();
+  }
   delete FObjectNodes;
   FObjectNodes = nullptr;
   if (OrbiskForm == this)
@@ -203,6 +259,13 @@ void TOrbiskForm::FormCreate(TObject*) {
 }
 
 void TOrbiskForm::FormShow(TObject*) {
+  EnsureEditor();
+}
+
+void TOrbiskForm::EnsureEditor() {
+  // An editor of an earlier connection is attached to a view that has gone with its host.
+  if (FEditor != nullptr && FEditor->Connection() != FAddOn->Connection())
+    DropEditor();
   if (FEditor != nullptr || !HostReady())
     return;
   auto* editor = new TCheckingEditor(FAddOn);
@@ -215,21 +278,27 @@ void TOrbiskForm::FormShow(TObject*) {
   FEditor = editor;
 }
 
+void TOrbiskForm::DropEditor() {
+  TCheckingEditor* editor = FEditor;
+  FEditor = nullptr;
+  FHasHighlight = false;
+  // No host to draw on: the markers are only forgotten.
+  editor->Detach();
+  editor->Imp()->Release();
+}
+
 void TOrbiskForm::ReleaseEditor() {
   TCheckingEditor* editor = FEditor;
   if (editor == nullptr)
     return;
-  FEditor = nullptr;
-  if (HostReady()) {
-    try {
-      FAddOn->MapView().RemoveEditor(editor->Imp());
-    } catch (...) {
-      // The window goes all the same; the host keeps its reference.
-    }
-  } else {
-    // No host to draw on: the markers are only forgotten.
-    editor->Detach();
+  if (!HostReady() || editor->Connection() != FAddOn->Connection()) {
+    DropEditor();
+    return;
   }
+  // A refusal leaves the editor attached and held.
+  FAddOn->MapView().RemoveEditor(editor->Imp());
+  FEditor = nullptr;
+  FHasHighlight = false;
   editor->Imp()->Release();
 }
 
@@ -278,7 +347,17 @@ void TOrbiskForm::TreeViewChange(TObject*, TTreeNode*) {
 }
 
 void TOrbiskForm::UpdateControls() {
-  if (FUpdating || FEditor == nullptr || !HostReady())
+  if (FUpdating || !HostReady())
+    return;
+  if (FControlsDeferred > 0) {
+    FControlsStale = true;
+    return;
+  }
+  // The markers need an editor attached to this host's view. A window left open across a
+  // Disconnect meets a later host here first (showing a visible window shows nothing anew).
+  if (FEditor != nullptr && FEditor->Connection() != FAddOn->Connection())
+    EnsureEditor();
+  if (FEditor == nullptr)
     return;
   FixUp->SetEnabled(false);
   AllFixUp->SetEnabled(false);
@@ -432,6 +511,16 @@ void TOrbiskForm::Busy(bool Operation, const std::function<void()>& Body) {
   EndBusy(Operation);
 }
 
+void TOrbiskForm::WithControlsDeferred(const std::function<void()>& Body) {
+  ++FControlsDeferred;
+  WithFinish(Body, [this] {
+    if (--FControlsDeferred > 0 || !FControlsStale)
+      return;
+    FControlsStale = false;
+    UpdateControls();
+  });
+}
+
 void TOrbiskForm::EndBusy(bool Operation) {
   --FBusyDepth;
   if (Operation) {
@@ -441,15 +530,21 @@ void TOrbiskForm::EndBusy(bool Operation) {
     // answer, so a failure goes to the user.
     std::vector<TPendingNotification> pending;
     pending.swap(FPending);
-    for (const TPendingNotification& n : pending) {
-      try {
-        if (n.Event == 128)
-          ObjectDeleted(n.Id);
-        else
-          ObjectChanged(n.Id);
-      } catch (...) {
-        HandleApplicationException(this);
-      }
+    try {
+      WithControlsDeferred([&] {
+        for (const TPendingNotification& n : pending) {
+          try {
+            if (n.Event == 128)
+              ObjectDeleted(n.Id);
+            else
+              ObjectChanged(n.Id);
+          } catch (...) {
+            HandleApplicationException(this);
+          }
+        }
+      });
+    } catch (...) {
+      HandleApplicationException(this);
     }
   }
   if (FBusyDepth == 0 && FCloseRequested) {
@@ -629,10 +724,15 @@ void TOrbiskForm::CheckObjects(TTreeNode* ParentNode, const TR7IDsList& IDs,
       IDs.Item(i, id);
       ShowLevel(Progress, 2, i, objectWord + FormatCounter(i + 1, n));
       CheckStop(Progress);
-      // An id met before in this run (letter case aside) has been checked already.
+      // An id met before in this run, byte for byte, has been checked already. One that differs
+      // from it only in letter case is another object that the id list cannot tell apart: its
+      // entry is refused, which ends the run, before a node is added for it.
       int32_t index;
-      if (FObjectNodes->Find(id.Text(), index))
-        continue;
+      if (FObjectNodes->Find(id.Text(), index)) {
+        if (FObjectNodes->Get(index) == id.Text())
+          continue;
+        FObjectNodes->Add(id.Text());
+      }
       auto data = std::make_unique<TIdClass>(id);
       TTreeNode* node =
           AddRunNode(ParentNode, objectWord + std::to_string(kept + 1), ObjectIcon, data.get());
@@ -686,9 +786,10 @@ void TOrbiskForm::ReleaseProgress(TCheckingProgressForm*& Progress) {
 // --- Notifications ---
 
 void TOrbiskForm::ObjectDeleted(const TR7ID& Id) {
-  if (FRunning) {
-    FPending.push_back(TPendingNotification{128, Id});
+  if (FRunning)
     FGoneIds.insert(Id.Text());
+  if (FRunning && !FFixingAll) {
+    FPending.push_back(TPendingNotification{128, Id});
     return;
   }
   int32_t index;
@@ -700,7 +801,7 @@ void TOrbiskForm::ObjectDeleted(const TR7ID& Id) {
 }
 
 void TOrbiskForm::ObjectChanged(const TR7ID& Id) {
-  if (FRunning) {
+  if (FRunning && !FFixingAll) {
     FPending.push_back(TPendingNotification{256, Id});
     return;
   }
@@ -821,9 +922,13 @@ void TOrbiskForm::FixError(const TR7MapObjects& MapObjects, const TFixTarget& Ta
   const TR7ID id = TR7ID::From(Target.Id);
   switch (Target.Kind) {
   case ekNoShapes:
-  case ekAllShapesAreEmpty:
-    MapObjects.DeleteObject(id);
+  case ekAllShapesAreEmpty: {
+    TR7ShapeList shapes;
+    MapObjects.GetShapes(id, shapes);
+    if (ShapesStillMake(*FAddOn, shapes, Target.Kind))
+      MapObjects.DeleteObject(id);
     break;
+  }
   case ekEmptyShapes: {
     TR7ShapeList shapes;
     MapObjects.GetShapes(id, shapes);
@@ -860,34 +965,24 @@ void TOrbiskForm::DeleteContourCommand(const TR7MapObjects& MapObjects, const TF
   TR7Contour contour;
   shapes.GetContour(Target.ShapeIndex, contour);
   const int32_t k = Target.CommandIndex;
-  if (k < 1 || k >= contour.CommandCount())
+  if (!WalkStillRecords(contour, Target.Kind, k, Target.Point))
     return;
-  TR7ContourCommand cmd{}, prev{};
+  TR7ContourCommand cmd{};
   contour.GetCommand(k, cmd);
-  contour.GetCommand(k - 1, prev);
-  if (Target.Kind == ekTwoCloseByNeighbours) {
-    // Still the second of two closes.
-    if (!IsClose(cmd) || !IsClose(prev))
-      return;
-  } else {
-    // Still a command that repeats the previous point.
-    TDPoint end, prevEnd;
-    if (!CommandEnd(contour, k, end) || !CommandEnd(contour, k - 1, prevEnd) ||
-        !SamePoint(end, Target.Point) || !SamePoint(prevEnd, Target.Point))
-      return;
-    if (IsClose(cmd)) {
-      // The repeated point is the close's own end: the close moves one command earlier.
-      TR7ContourCommand replacement{};
-      if (prev.Kind == R7CmdLineTo) {
-        replacement.Kind = R7CmdClose;
-      } else if (prev.Kind == R7CmdArcTo) {
-        replacement.Kind = R7CmdArcClose;
-        replacement.SetCloseBulge(prev.Bulge());
-      } else {
-        throw Exception(Cp1251(InternalErrorText));
-      }
-      contour.SetCommand(k - 1, replacement);
+  if (Target.Kind == ekSamePoints && IsClose(cmd)) {
+    // The repeated point is the close's own end: the close moves one command earlier.
+    TR7ContourCommand prev{};
+    contour.GetCommand(k - 1, prev);
+    TR7ContourCommand replacement{};
+    if (prev.Kind == R7CmdLineTo) {
+      replacement.Kind = R7CmdClose;
+    } else if (prev.Kind == R7CmdArcTo) {
+      replacement.Kind = R7CmdArcClose;
+      replacement.SetCloseBulge(prev.Bulge());
+    } else {
+      throw Exception(Cp1251(InternalErrorText));
     }
+    contour.SetCommand(k - 1, replacement);
   }
   contour.DeleteCommand(k);
   MapObjects.SetShapes(id, shapes.Intf());
@@ -926,7 +1021,11 @@ void TOrbiskForm::AllFixUpClick(TObject*) {
   if (FRunning || !HostReady())
     return;
   const int32_t kind = GetErrorKind(TreeView->Selected());
-  Busy(true, [this, kind] { FixAll(kind); });
+  Busy(true, [this, kind] {
+    FFixingAll = true;
+    WithFinish([this, kind] { WithControlsDeferred([this, kind] { FixAll(kind); }); },
+               [this] { FFixingAll = false; });
+  });
 }
 
 void TOrbiskForm::FixAll(int32_t Kind) {
@@ -949,34 +1048,29 @@ void TOrbiskForm::FixAll(int32_t Kind) {
       objects.EndUpdate();
     }
   };
-  try {
-    const int32_t n = static_cast<int32_t>(list.size());
-    progress->SetMax(0, n);
-    for (int32_t i = 0; i < n; ++i) {
-      progress->SetPosition(0, i);
-      progress->SetText(0, FormatCounter(i + 1, n));
-      CheckStop(progress.get());
-      const TFixTarget& target = list[static_cast<size_t>(i)];
-      if (FGoneIds.count(target.Id) == 0) {
-        FixError(objects, target);
-        if (target.Kind == ekNoShapes || target.Kind == ekAllShapesAreEmpty)
-          FGoneIds.insert(target.Id);
-      }
-      if (i > 0 && i % FixBatchSize == 0) {
-        batchOpen = false;
-        objects.EndUpdate();
-        objects.BeginUpdate();
-        batchOpen = true;
-      }
-    }
-  } catch (...) {
-    try {
-      finish();
-    } catch (...) {
-    }
-    throw;
-  }
-  finish();
+  WithFinish(
+      [&] {
+        const int32_t n = static_cast<int32_t>(list.size());
+        progress->SetMax(0, n);
+        for (int32_t i = 0; i < n; ++i) {
+          progress->SetPosition(0, i);
+          progress->SetText(0, FormatCounter(i + 1, n));
+          CheckStop(progress.get());
+          const TFixTarget& target = list[static_cast<size_t>(i)];
+          if (FGoneIds.count(target.Id) == 0) {
+            FixError(objects, target);
+            if (target.Kind == ekNoShapes || target.Kind == ekAllShapesAreEmpty)
+              FGoneIds.insert(target.Id);
+          }
+          if (i > 0 && i % FixBatchSize == 0) {
+            batchOpen = false;
+            objects.EndUpdate();
+            objects.BeginUpdate();
+            batchOpen = true;
+          }
+        }
+      },
+      finish);
 }
 
 void TOrbiskForm::SetOptionsClick(TObject*) {

@@ -4,9 +4,10 @@
 // host and keeps the tree in step with the host's notifications of deleted and changed objects.
 //
 // A check run and a fix of all errors serve the message queue in their stop checks. While one
-// of them runs, a second start is refused, the host's notifications are kept and handled in
-// order when it ends, and a close of the window stops it and closes the window once it has
-// unwound. After the host's Disconnect the window does nothing that needs the host.
+// of them runs, a second start is refused and a close of the window stops it and closes the
+// window once it has unwound. The host's notifications are kept during a run and handled in
+// order when it ends; during a fix of all errors, whose errors are held by value, they are
+// handled as they come. After the host's Disconnect the window does nothing that needs the host.
 #pragma once
 
 #include "Libraries/DiZor/xTreeView.h"
@@ -144,9 +145,19 @@ private:
   // Runs Body as a handler that may serve the queue; Operation marks a run or a fix of all.
   void Busy(bool Operation, const std::function<void()>& Body);
   void EndBusy(bool Operation);
+  // Runs Body with UpdateControls held back; once the last such body ends, the controls follow
+  // the tree once if anything asked for them meanwhile. So a series of deletions never selects,
+  // on the way, an object that a later one removes.
+  void WithControlsDeferred(const std::function<void()>& Body);
   void RunCheck();
   void FixAll(int32_t Kind);
+  // Makes and attaches the editor when none of the current connection is held.
+  void EnsureEditor();
+  // Detaches the editor from the view and lets go of it; a refusal of the host raises and keeps
+  // it. An editor without its host is only forgotten.
   void ReleaseEditor();
+  // Forgets the editor without a host call.
+  void DropEditor();
 
   struct TPendingNotification {
     int32_t Event;
@@ -162,6 +173,10 @@ private:
   TCheckingEditor* FEditor = nullptr;
 
   bool FRunning = false;
+  // A fix of all errors is in progress: the host's notifications are handled as they come.
+  bool FFixingAll = false;
+  int32_t FControlsDeferred = 0;
+  bool FControlsStale = false;
   int32_t FBusyDepth = 0;
   bool FCloseRequested = false;
   std::vector<TPendingNotification> FPending;

@@ -223,7 +223,7 @@ void FreeHollowBitmaps() {
 }
 
 void ReleaseGraphicObject(TObject* obj) {
-  if (obj != nullptr && obj == SharedGraphicObject)
+  if (obj == SharedGraphicObject)
     SharedGraphicObjectInUse = false;
   else
     delete obj;

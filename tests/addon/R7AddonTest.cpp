@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <stdexcept>
 #include <string>
 
@@ -297,6 +299,57 @@ TEST_F(HostErrorTest, EveryOutInterfaceWrapperHandsOverOneReference) {
   }
   EXPECT_EQ(ids.Refs + idsEnum.Refs + contour.Refs + shapes.Refs + style.Refs, 0);
   EXPECT_EQ(project.Refs + objects.Refs + view.Refs + database.Refs, 0);
+}
+
+// A wrapper holding nil (a service record after Disconnect) and an interface that the host answers
+// as nil with success are both the host failure "Интерфейс ГИС недоступен", never a call through
+// nil.
+TEST_F(HostErrorTest, ANilInterfaceIsAHostFailure) {
+  TFakeMapProject project;
+  TFakeMapObjects objects;
+  TFakeMapView view;
+  TFakeGISDatabase database;
+  TFakeShapeList shapes;
+  TR7MapProject p(&project);
+  TR7MapObjects o(&objects);
+  TR7MapView v(&view);
+  TR7GISDatabase d(&database);
+  TR7ShapeList sl(&shapes);
+  TR7IDsList ids;
+  TR7IDsEnum idsEnum;
+  TR7Contour contour;
+  TR7ShapeList shapeList;
+  TR7Style style;
+  TR7String255 item{};
+  TR7ID id{};
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      // The host hands out nil with S_OK.
+      {"GetMaps", [&] { p.GetMaps(ids); }},
+      {"GetSelection", [&] { v.GetSelection(ids); }},
+      {"EnumLayerObjects", [&] { o.EnumLayerObjects(TR7ID::From("L1"), idsEnum); }},
+      {"GetShapes", [&] { o.GetShapes(TR7ID::From("O1"), shapeList); }},
+      {"GetStyle", [&] { d.GetStyle(TR7ID::From("S1"), style); }},
+      {"GetContour", [&] { sl.GetContour(0, contour); }},
+      // Nothing is held.
+      {"empty view", [] { TR7MapView().GetPixelSize(); }},
+      {"empty database", [&] { TR7GISDatabase().GetStyle(TR7ID::From("S1"), style); }},
+      {"empty objects", [] { TR7MapObjects().BeginUpdate(); }},
+      {"empty project", [&] { TR7MapProject().GetCurrentLayer(id); }},
+      {"empty parameters", [&] { TR7ParamsList().GetItem(4, item); }},
+      {"empty contour", [] { TR7Contour().CommandCount(); }},
+  };
+  shapes.Contours.push_back(nullptr);
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const EHResultError& e) {
+      EXPECT_EQ(Cp1251ToUtf8(e.Message), "Интерфейс ГИС недоступен");
+    }
+  }
+  EXPECT_FALSE(ids.Assigned() || idsEnum.Assigned() || shapeList.Assigned() || style.Assigned() ||
+               contour.Assigned());
 }
 
 TEST_F(HostErrorTest, YesNoWrappersAnswerTrueOnlyForSOk) {

@@ -335,8 +335,12 @@ TEST_F(Dialogs, ProgressDialogLayoutForOneTwoAndThreePairs) {
   EXPECT_TRUE(form.StopButton->Cancel());
   // Hidden pairs still take their values; every other level is the third pair.
   form.SetMax(1, 50);
+  const int32_t barPaints = form.ProgressBar2->PaintCount();
+  const int32_t labelPaints = form.Label3->PaintCount();
   form.SetPosition(1, 20);
   form.SetText(2, "c");
+  EXPECT_EQ(form.ProgressBar2->PaintCount(), barPaints + 1) << "repainted at once";
+  EXPECT_EQ(form.Label3->PaintCount(), labelPaints + 1) << "repainted at once";
   form.SetText(-4, "d");
   form.SetMax(9, 5);
   EXPECT_EQ(form.ProgressBar2->Max(), 50);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -93,6 +95,16 @@ protected:
     ExpectConsistentTree();
   }
 
+  // After a fix of all errors whose call of Failed failed: the failure was reported and every
+  // batch opened is closed.
+  void ExpectReportedAndSettled(const std::string& failed) {
+    EXPECT_TRUE(Reported());
+    EXPECT_EQ(Host.Calls().CallCount("IR7MapObjects.BeginUpdate") -
+                  (failed == "IR7MapObjects.BeginUpdate" ? 1 : 0),
+              Host.Calls().CallCount("IR7MapObjects.EndUpdate"));
+    ExpectSettled();
+  }
+
   void Reset() {
     Host.Calls().ClearFailures();
     Host.Calls().ClearCalls();
@@ -156,14 +168,79 @@ TEST_F(FaultSweepTest, AFixOfAllErrorsSurvivesEveryFailingHostCall) {
     prepare();
     FailCall(methods, i);
     Click(OrbiskForm->AllFixUp);
-    EXPECT_TRUE(Reported());
-    // Every batch opened is closed.
-    EXPECT_EQ(Host.Calls().CallCount("IR7MapObjects.BeginUpdate") -
-                  (methods[i] == "IR7MapObjects.BeginUpdate" ? 1 : 0),
-              Host.Calls().CallCount("IR7MapObjects.EndUpdate"));
-    ExpectSettled();
+    ExpectReportedAndSettled(methods[i]);
     if (HasFatalFailure())
       return;
+  }
+}
+
+// Fixes of all objects without shapes, and of all objects with only empty shapes, over three
+// objects each, while the host deletes and changes other objects in a queue pass of the fix.
+TEST_F(FaultSweepTest, AFixOfAllObjectErrorsSurvivesEveryFailingHostCallAmidTheHostsEdits) {
+  for (const char* id : {"none", "allempty"})
+    for (const char* copy : {"2", "3"}) {
+      const std::string name = std::string(id) + copy;
+      Original.Objects[name] = Original.Objects[id];
+      Original.Objects[name].Id = name;
+      Original.Maps[0].Layers[0].Objects.push_back(name);
+    }
+  // The host's own edits, in the pass before the second pair: a notice of a deletion and one of
+  // a change, each for an object in the tree.
+  std::vector<size_t> ownCalls;
+  bool record = false;
+  auto edit = [this, &ownCalls, &record] {
+    const size_t before = Methods().size();
+    Host.DeleteObject(TR7ID::From("bow"));
+    IR7ShapeList* shapes = nullptr;
+    if (SUCCEEDED(Host.GetShapes(TR7ID::From("near"), &shapes))) {
+      Host.SetShapes(TR7ID::From("near"), shapes);
+      shapes->Release();
+    }
+    for (size_t i = before; record && i < Methods().size(); ++i)
+      ownCalls.push_back(i);
+  };
+  for (const char* error :
+       {"Объект не содержит ни одной формы", "Объект содержит только пустые формы"}) {
+    SCOPED_TRACE(error);
+    auto prepare = [&, error] {
+      Host.LoadProject(Original);
+      Reset();
+      Run({ssMap, 1, "0.1"});
+      Select(FindNode(error, 1));
+      Reset();
+      When("2/3", edit);
+    };
+    Open();
+    prepare();
+    ownCalls.clear();
+    record = true;
+    Click(OrbiskForm->AllFixUp);
+    record = false;
+    const std::vector<std::string> methods = Methods();
+    ASSERT_FALSE(ownCalls.empty());
+    ASSERT_TRUE(Shown().empty()) << testing::PrintToString(Shown());
+    EXPECT_EQ(FindNode(error), nullptr);
+    ExpectSettled();
+
+    for (size_t i = 0; i < methods.size(); ++i) {
+      if (std::find(ownCalls.begin(), ownCalls.end(), i) != ownCalls.end())
+        continue;
+      SCOPED_TRACE("call " + std::to_string(i + 1) + " " + methods[i]);
+      prepare();
+      FailCall(methods, i);
+      Click(OrbiskForm->AllFixUp);
+      ExpectReportedAndSettled(methods[i]);
+      // No node is left of an object that is gone, unless the notice of its deletion was what
+      // could not be read.
+      if (methods[i] != "IR7ParamsList.GetItem")
+        for (TTreeNode* node = OrbiskForm->TreeView->Items()->GetFirstNode(); node != nullptr;
+             node = node->GetNext())
+          if (auto* id = dynamic_cast<TIdClass*>(node->Data())) {
+            EXPECT_NE(Project().FindObject(id->Id().Text()), nullptr) << id->Id().Text();
+          }
+      if (HasFatalFailure())
+        return;
+    }
   }
 }
 

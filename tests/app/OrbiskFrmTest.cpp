@@ -600,12 +600,21 @@ TEST_F(OrbiskFrmTest, NotificationsAndTheToolBarDuringFixAll) {
   EXPECT_TRUE(Shown().empty());
 }
 
-TEST_F(OrbiskFrmTest, ARepeatedIdIsCheckedOnce) {
+TEST_F(OrbiskFrmTest, ARepeatedIdIsCheckedOnceAndACaseTwinEndsTheRun) {
   Add("L1", "a", Repeat);
-  Project().Selection = {"a", "A", "a"};
+  Add("L1", "A", Repeat);
+  Project().Selection = {"a", "a"};
   Run({ssSelected, 0});
   EXPECT_EQ(Tree(), (Lines{"Объект 1", "  Одинаковые точки"}));
   EXPECT_TRUE(Shown().empty());
+
+  // "A" is another object, which the id list cannot hold beside "a": the user learns so.
+  Project().Selection = {"a", "a", "A"};
+  Run({ssSelected, 0});
+  EXPECT_EQ(Tree(), (Lines{"Объект 1", "  Одинаковые точки"}));
+  EXPECT_EQ(Shown(), std::vector<std::string>{"String list does not allow duplicates."});
+  ExpectConsistentTree();
+  Agent.Asked.clear();
   Host.DeleteObject(TR7ID::From("a"));
   EXPECT_TRUE(Tree().empty());
   EXPECT_TRUE(Shown().empty());

@@ -59,6 +59,12 @@ TEST_F(DrawingResources, TheSharedObjectIsOnlyGivenBack) {
   ReleaseGraphicObject(shared);
   EXPECT_FALSE(SharedGraphicObjectInUse);
   ReleaseGraphicObject(new TObject); // any other object is freed
+  // With no shared object, nil is the shared object.
+  SharedGraphicObject = nullptr;
+  SharedGraphicObjectInUse = true;
+  ReleaseGraphicObject(nullptr);
+  EXPECT_FALSE(SharedGraphicObjectInUse);
+  SharedGraphicObject = shared;
   GraphicUtilsInitialization();
   GraphicUtilsFinalization(); // frees the shared object
   EXPECT_EQ(SharedGraphicObject, nullptr);
