@@ -169,6 +169,26 @@ TEST_F(FixesTest, FixAllOfDeletionsWhileTheHostEditsOtherObjects) {
   ExpectNoNodeOfAGoneObject();
 }
 
+// Each write of the shapes is a change notice and a check again for the host: the empty shapes go
+// with one write, and without an empty shape nothing is written.
+TEST_F(FixesTest, TheEmptyShapesFixWritesTheShapesOnceOrNotAtAll) {
+  AddShapes("x", {{"area", {}}, {"area", Square()}, {"area", {}}, {"area", {}}});
+  Run({ssLayer, 1});
+  Select(FindNode(EmptyShapesText));
+  Host.Calls().ClearCalls();
+  Click(OrbiskForm->FixUp);
+  EXPECT_EQ(Host.Calls().CallCount("IR7ShapeList.Delete"), 3);
+  EXPECT_EQ(Host.Calls().CallCount("IR7MapObjects.SetShapes"), 1);
+  EXPECT_EQ(ShapesOf("x"), (std::vector<std::vector<C>>{Square()}));
+
+  // Fixed again before any notice: the object has no empty shape left.
+  Host.Calls().ClearCalls();
+  OrbiskForm->FixError(OrbiskForm->AddOn()->MapObjects(),
+                       TFixTarget{"x", ekEmptyShapes, 0, 0, TDPoint{}});
+  EXPECT_EQ(Host.Calls().CallCount("IR7ShapeList.Delete"), 0);
+  EXPECT_EQ(Host.Calls().CallCount("IR7MapObjects.SetShapes"), 0);
+}
+
 // --- Every repeated point and second close the check records ---
 
 struct TCommandFixCase {
