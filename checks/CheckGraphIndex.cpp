@@ -747,7 +747,6 @@ void THubPairs::Init(const TQuietPairs& Quiet, std::span<const TDPoint> Vertices
 
   FHubOfEdge.assign(Edges.size(), -1);
   FClassStarts.push_back(0);
-  auto windowClass = [](const TSpoke& s) { return std::ilogb(s.Window); };
   for (size_t h = 0; h < Hubs.size(); ++h) {
     const auto first = FSpokes.begin() + FStarts[h];
     const auto end = FSpokes.begin() + FStarts[h + 1];
@@ -759,13 +758,13 @@ void THubPairs::Init(const TQuietPairs& Quiet, std::span<const TDPoint> Vertices
         FHubOfEdge[static_cast<size_t>(s->Edge)] = static_cast<int32_t>(h);
         FOrder.push_back(s->Edge);
       }
-    std::stable_sort(first, end, [&](const TSpoke& a, const TSpoke& b) {
-      return windowClass(a) < windowClass(b);
-    });
+    auto byClass = [](const TSpoke& a, const TSpoke& b) { return a.Class < b.Class; };
+    if (!std::is_sorted(first, end, byClass))
+      std::stable_sort(first, end, byClass);
     for (auto s = first; s != end;) {
       auto e = s;
       double widest = 0;
-      for (; e != end && windowClass(*e) == windowClass(*s); ++e)
+      for (; e != end && e->Class == s->Class; ++e)
         widest = std::max(widest, e->Window);
       FClasses.push_back(TClass{static_cast<int32_t>(s - FSpokes.begin()),
                                 static_cast<int32_t>(e - FSpokes.begin()), widest});
@@ -782,7 +781,7 @@ THubPairs::TSpoke THubPairs::Spoke(int32_t Edge, int32_t Vertex) const {
   const double dx = other.X - hub.X, dy = other.Y - hub.Y;
   const double sine = 1.125 * FQuiet->LineDistance() / std::sqrt(dx * dx + dy * dy);
   const double window = sine < 1 ? std::asin(sine) + AngleMargin : Pi;
-  return TSpoke{std::atan2(dy, dx), window, Edge};
+  return TSpoke{std::atan2(dy, dx), window, Edge, std::ilogb(window)};
 }
 
 int32_t THubPairs::Find(const TClass& Class, double Angle) const {
@@ -790,13 +789,5 @@ int32_t THubPairs::Find(const TClass& Class, double Angle) const {
   const auto end = FSpokes.begin() + Class.End;
   return static_cast<int32_t>(
       std::partition_point(first, end, [Angle](const TSpoke& s) { return s.Angle < Angle; }) -
-      FSpokes.begin());
-}
-
-int32_t THubPairs::FindAfter(const TClass& Class, double Angle) const {
-  const auto first = FSpokes.begin() + Class.First;
-  const auto end = FSpokes.begin() + Class.End;
-  return static_cast<int32_t>(
-      std::partition_point(first, end, [Angle](const TSpoke& s) { return s.Angle <= Angle; }) -
       FSpokes.begin());
 }

@@ -3,7 +3,8 @@
 // look-ups by hashing, the near-vertices test on a grid, the pairs of edges whose boxes meet from
 // a static R-tree, and a proof that spares the intersection routine the pairs of straight edges
 // that can neither cross nor make it raise, given for whole nodes of the tree where it can be, so
-// that rings of long, nearly parallel edges do not cost the square of their boxes' overlaps.
+// that rings of long, nearly parallel edges do not cost the square of their boxes' overlaps; the
+// edges round a vertex that many of them share are paired by their directions from it instead.
 #pragma once
 
 #include "Libraries/DiZor/Geomet.h"
@@ -611,11 +612,12 @@ public:
 
 private:
   // An edge seen from a hub: its direction from the hub by atan2 and the half width of its
-  // window, both in radians.
+  // window, both in radians, and the binary exponent of the window, which makes its class.
   struct TSpoke {
     double Angle;
     double Window;
     int32_t Edge;
+    int32_t Class;
   };
   // A hub's spokes whose windows are within a factor of two, Window the widest.
   struct TClass {
@@ -644,8 +646,9 @@ private:
          c < FClassStarts[static_cast<size_t>(Hub) + 1]; ++c) {
       const TClass& cls = FClasses[static_cast<size_t>(c)];
       const double window = std::max(Spoke.Window, cls.Window);
-      auto each = [&](int32_t first, int32_t end) {
-        for (int32_t k = first; k < end; ++k) {
+      // The spokes from the k-th of the class on up to the angle Hi.
+      auto upTo = [&](int32_t k, double hi) {
+        for (; k < cls.End && FSpokes[static_cast<size_t>(k)].Angle <= hi; ++k) {
           const int32_t j = FSpokes[static_cast<size_t>(k)].Edge;
           if (j > i && !FQuiet->Quiet(i, j) && !visit(j))
             return false;
@@ -654,31 +657,25 @@ private:
       };
       // Past WholeWindow the two windows would come within rounding of each other.
       if (window >= WholeWindow) {
-        if (!each(cls.First, cls.End))
+        if (!upTo(cls.First, Pi))
           return false;
         continue;
       }
-      // Round the hub along the edge, then against it.
+      // Round the hub along the edge, then against it; a window across the direction -Pi in two
+      // pieces.
       for (double centre : {Spoke.Angle, Spoke.Angle > 0 ? Spoke.Angle - Pi : Spoke.Angle + Pi}) {
-        double lo = centre - window, hi = centre + window;
-        if (lo < -Pi) {
-          if (!each(Find(cls, lo + 2 * Pi), cls.End))
-            return false;
-          lo = -Pi;
-        } else if (hi > Pi) {
-          if (!each(cls.First, FindAfter(cls, hi - 2 * Pi)))
-            return false;
-          hi = Pi;
-        }
-        if (!each(Find(cls, lo), FindAfter(cls, hi)))
+        const double lo = centre - window, hi = centre + window;
+        const bool done = lo < -Pi  ? upTo(Find(cls, lo + 2 * Pi), Pi) && upTo(cls.First, hi)
+                          : hi > Pi ? upTo(Find(cls, lo), Pi) && upTo(cls.First, hi - 2 * Pi)
+                                    : upTo(Find(cls, lo), hi);
+        if (!done)
           return false;
       }
     }
     return true;
   }
-  // The first spoke of the class at an angle of at least, or above, Angle.
+  // The first spoke of the class at an angle of at least Angle.
   int32_t Find(const TClass& Class, double Angle) const;
-  int32_t FindAfter(const TClass& Class, double Angle) const;
 
   const TQuietPairs* FQuiet = nullptr;
   std::span<const TDPoint> FVertices;

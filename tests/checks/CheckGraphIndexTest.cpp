@@ -174,8 +174,14 @@ TEST(CheckGraphIndexTest, BoxIndexListsEveryPairThatMeets) {
         r = TDRect{-Inf, -Inf, Inf, Inf};
       boxes.push_back(r);
     }
+    // Now and then some boxes go last, in an order of their own, as the edges round a vertex of
+    // many do.
+    std::vector<int32_t> last;
+    for (int k = 0; k < count && n % 3 == 1; ++k)
+      if (!std::isnan(boxes[static_cast<size_t>(k)].XMax) && random.Int(3) == 0)
+        last.insert(last.begin() + random.Int(static_cast<int>(last.size()) + 1), k);
     TBoxIndex index;
-    index.Build(boxes);
+    index.Build(boxes, 0, last);
     std::vector<std::pair<int, int>> found;
     index.ForEachPair([&](int32_t p, int32_t q) {
       ASSERT_NE(p, q);
