@@ -17,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -194,8 +195,8 @@ public:
   // one node of the lowest inner level, numbered Group) are listed, SkipRow(p, Group, Members)
   // may answer true to leave them all out; and before the pairs between two inner nodes, or
   // within one (NodeA = NodeB), are listed, SkipNodes(NodeA, MembersA, NodeB, MembersB) may leave
-  // them all out. Inner nodes
-  // are numbered from 0, the leaf groups first; Members are the rectangles under a node.
+  // them all out. Inner nodes are numbered from 0, the leaf groups first; Members are the
+  // rectangles under a node.
   template <class F, class S, class N> bool ForEachPair(F visit, S skipRow, N skipNodes) const {
     if (FInner.empty())
       return true;
@@ -628,7 +629,7 @@ private:
 
   static constexpr double AngleMargin = 1e-13;
   static constexpr double WholeWindow = 1.5;
-  static constexpr double Pi = 3.14159265358979323846;
+  static constexpr double Pi = std::numbers::pi;
 
   bool IsHub(int32_t V) const { return FHubOfVertex[static_cast<size_t>(V)] >= 0; }
   int32_t HubOfNode(std::span<const int32_t> Members) const {
@@ -655,7 +656,8 @@ private:
         }
         return true;
       };
-      // Past WholeWindow the two windows would come within rounding of each other.
+      // From WholeWindow on, the windows along and against the edge come near each other: the
+      // whole class is read instead.
       if (window >= WholeWindow) {
         if (!upTo(cls.First, Pi))
           return false;
