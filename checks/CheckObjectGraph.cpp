@@ -185,6 +185,10 @@ constexpr double ContourToleranceFactor = 1e-9;
 // are far more than the edges, and the test finds them again edge by edge.
 constexpr size_t HeldPairsPerEdge = 8;
 constexpr size_t MinHeldPairs = size_t{1} << 20;
+// The search round the vertices of many edges costs about a pass over all edges: it is made only
+// when the pairs at them, which the join would visit one by one, outnumber the edges this many
+// times.
+constexpr int64_t HubPairsPerEdge = 2;
 // How far ahead of the pair it is given the join asks for the records of an edge.
 constexpr int32_t QuietLookahead = 48;
 
@@ -810,10 +814,16 @@ void TCheckObjectGraph::FindCrossings(bool Gate) {
   THubPairs hubs;
   if (FHubs > 0) {
     TScratchVector<int32_t> vertices;
-    for (size_t v = 0; v < FVertexEdges.size(); ++v)
-      if (FVertexEdges[v].Count >= THubPairs::MinEdges)
+    int64_t hubPairs = 0;
+    for (size_t v = 0; v < FVertexEdges.size(); ++v) {
+      const int64_t count = FVertexEdges[v].Count;
+      if (count >= THubPairs::MinEdges) {
         vertices.push_back(static_cast<int32_t>(v));
-    hubs.Init(quiet, VertexSpan(), EdgeSpan(), vertices);
+        hubPairs += count * (count - 1) / 2;
+      }
+    }
+    if (hubPairs >= HubPairsPerEdge * FEdges.Count())
+      hubs.Init(quiet, VertexSpan(), EdgeSpan(), vertices);
   }
   TBoxIndex index;
   index.Build(EdgeBoxes(), 4 * tol, hubs.Order());
