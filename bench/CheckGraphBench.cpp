@@ -184,6 +184,10 @@ const TDegenerate Degenerates[] = {
     {"tiny_square/100000", [] { return TinySquareRing(100000); }},
     {"collinear/100000", [] { return CollinearZigzag(100000); }},
     {"fan/100000", [] { return TriangleFan(100000); }},
+    {"fan_ring/10000", [] { return TriangleFanRing(10000); }},
+    {"fan_ring/100000", [] { return TriangleFanRing(100000); }},
+    {"line_close/20000", [] { return LineCloseStar(20000); }},
+    {"line_close/40000", [] { return LineCloseStar(40000); }},
     {"huge_arcs/60000", [] { return HugeArcRing(60000); }},
 };
 

@@ -273,6 +273,10 @@ bool PointsCloserThan(std::span<const TDPoint> Points, double Tol) {
 // TBoxIndex
 
 void TBoxIndex::Build(std::span<const TDRect> Boxes, double Grow) {
+  Build(Boxes, Grow, {});
+}
+
+void TBoxIndex::Build(std::span<const TDRect> Boxes, double Grow, std::span<const int32_t> Last) {
   FSource = Boxes;
   FGrow = Grow;
   FLeaves.clear();
@@ -281,31 +285,51 @@ void TBoxIndex::Build(std::span<const TDRect> Boxes, double Grow) {
   };
   FItems.clear();
   // Boxes without a NaN, the usual case, are numbered in one go.
-  if (std::none_of(Boxes.begin(), Boxes.end(), hasNaN)) {
+  if (Last.empty() && std::none_of(Boxes.begin(), Boxes.end(), hasNaN)) {
     FItems.resize(Boxes.size());
     std::iota(FItems.begin(), FItems.end(), 0);
   } else {
+    TScratchVector<uint8_t> last(Last.empty() ? 0 : Boxes.size(), 0);
+    for (int32_t i : Last)
+      last[static_cast<size_t>(i)] = 1;
     for (size_t i = 0; i < Boxes.size(); ++i)
-      if (!hasNaN(Boxes[i]))
+      if (!hasNaN(Boxes[i]) && (Last.empty() || last[i] == 0))
         FItems.push_back(static_cast<int32_t>(i));
   }
-  FLeafCount = static_cast<int32_t>(FItems.size());
+  BuildLeaves(Last);
+}
+
+void TBoxIndex::BuildLeaves(std::span<const int32_t> Last) {
+  const size_t first = FItems.size();
+  FLeafCount = static_cast<int32_t>(first + Last.size());
   // The edges of a ring come in walk order, which already keeps neighbours together: its leaves
   // are the boxes themselves. Another order, one with a NaN box left out or one that makes
   // loose nodes, is replaced by the Z-order of the box centres. Either order shapes the tree,
   // never its answers.
-  const bool inOrder = FItems.size() == Boxes.size();
-  if (inOrder) {
+  if (Last.empty() && FItems.size() == FSource.size()) {
     BuildLevels();
     if (TightLeafNodes())
       return;
   }
-  FItems = SpatialOrder(Boxes, std::move(FItems));
-  FLeaves.resize(FItems.size());
-  for (size_t k = 0; k < FItems.size(); ++k) {
-    const TDRect& r = Boxes[static_cast<size_t>(FItems[k])];
-    FLeaves[k] = TDRect{r.XMin - Grow, r.YMin - Grow, r.XMax + Grow, r.YMax + Grow};
+  auto copyLeaves = [&] {
+    FLeaves.resize(FItems.size());
+    for (size_t k = 0; k < FItems.size(); ++k) {
+      const TDRect& r = FSource[static_cast<size_t>(FItems[k])];
+      FLeaves[k] = TDRect{r.XMin - FGrow, r.YMin - FGrow, r.XMax + FGrow, r.YMax + FGrow};
+    }
+  };
+  if (!Last.empty()) {
+    // The others first, in their own order while it makes tight nodes.
+    FItems.insert(FItems.end(), Last.begin(), Last.end());
+    copyLeaves();
+    BuildLevels();
+    if (TightLeafNodes())
+      return;
+    FItems.resize(first);
   }
+  FItems = SpatialOrder(FSource, std::move(FItems));
+  FItems.insert(FItems.end(), Last.begin(), Last.end());
+  copyLeaves();
   BuildLevels();
 }
 
@@ -678,4 +702,92 @@ bool TQuietPairs::QuietWithGroup(int32_t I, int32_t Group, std::span<const int32
       return false;
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// THubPairs
+
+void THubPairs::Init(const TQuietPairs& Quiet, std::span<const TDPoint> Vertices,
+                     std::span<const TGConnectBrief> Edges, std::span<const int32_t> Hubs) {
+  FQuiet = &Quiet;
+  FVertices = Vertices;
+  FEdges = Edges;
+  FHubOfVertex.clear();
+  FHubVertex.clear();
+  FHubOfEdge.clear();
+  FOrder.clear();
+  FSpokes.clear();
+  FStarts.clear();
+  FClasses.clear();
+  FClassStarts.clear();
+  if (Hubs.empty() || !(Quiet.LineDistance() > 0))
+    return;
+  FHubOfVertex.assign(Vertices.size(), -1);
+  FHubVertex.assign(Hubs.begin(), Hubs.end());
+  for (size_t h = 0; h < Hubs.size(); ++h)
+    FHubOfVertex[static_cast<size_t>(Hubs[h])] = static_cast<int32_t>(h);
+  FStarts.assign(Hubs.size() + 1, 0);
+  auto eachSpoke = [&](auto f) {
+    for (size_t i = 0; i < Edges.size(); ++i) {
+      if (!Quiet.Covers(static_cast<int32_t>(i)))
+        continue;
+      for (int32_t v : {Edges[i].V1, Edges[i].V2})
+        if (FHubOfVertex[static_cast<size_t>(v)] >= 0)
+          f(static_cast<int32_t>(i), v, FHubOfVertex[static_cast<size_t>(v)]);
+    }
+  };
+  eachSpoke([&](int32_t, int32_t, int32_t hub) { ++FStarts[static_cast<size_t>(hub) + 1]; });
+  for (size_t h = 0; h < Hubs.size(); ++h)
+    FStarts[h + 1] += FStarts[h];
+  FSpokes.resize(static_cast<size_t>(FStarts.back()));
+  TScratchVector<int32_t> next(FStarts.begin(), FStarts.end() - 1);
+  eachSpoke([&](int32_t edge, int32_t v, int32_t hub) {
+    FSpokes[static_cast<size_t>(next[static_cast<size_t>(hub)]++)] = Spoke(edge, v);
+  });
+
+  FHubOfEdge.assign(Edges.size(), -1);
+  FClassStarts.push_back(0);
+  for (size_t h = 0; h < Hubs.size(); ++h) {
+    const auto first = FSpokes.begin() + FStarts[h];
+    const auto end = FSpokes.begin() + FStarts[h + 1];
+    std::sort(first, end, [](const TSpoke& a, const TSpoke& b) {
+      return a.Angle < b.Angle || (a.Angle == b.Angle && a.Edge < b.Edge);
+    });
+    for (auto s = first; s != end; ++s)
+      if (FHubOfEdge[static_cast<size_t>(s->Edge)] < 0) {
+        FHubOfEdge[static_cast<size_t>(s->Edge)] = static_cast<int32_t>(h);
+        FOrder.push_back(s->Edge);
+      }
+    auto byClass = [](const TSpoke& a, const TSpoke& b) { return a.Class < b.Class; };
+    if (!std::is_sorted(first, end, byClass))
+      std::stable_sort(first, end, byClass);
+    for (auto s = first; s != end;) {
+      auto e = s;
+      double widest = 0;
+      for (; e != end && e->Class == s->Class; ++e)
+        widest = std::max(widest, e->Window);
+      FClasses.push_back(TClass{static_cast<int32_t>(s - FSpokes.begin()),
+                                static_cast<int32_t>(e - FSpokes.begin()), widest});
+      s = e;
+    }
+    FClassStarts.push_back(static_cast<int32_t>(FClasses.size()));
+  }
+}
+
+THubPairs::TSpoke THubPairs::Spoke(int32_t Edge, int32_t Vertex) const {
+  const TGConnectBrief& e = FEdges[static_cast<size_t>(Edge)];
+  const TDPoint& hub = FVertices[static_cast<size_t>(Vertex)];
+  const TDPoint& other = FVertices[static_cast<size_t>(e.V1 == Vertex ? e.V2 : e.V1)];
+  const double dx = other.X - hub.X, dy = other.Y - hub.Y;
+  const double sine = 1.125 * FQuiet->LineDistance() / std::sqrt(dx * dx + dy * dy);
+  const double window = sine < 1 ? std::asin(sine) + AngleMargin : Pi;
+  return TSpoke{std::atan2(dy, dx), window, Edge, std::ilogb(window)};
+}
+
+int32_t THubPairs::Find(const TClass& Class, double Angle) const {
+  const auto first = FSpokes.begin() + Class.First;
+  const auto end = FSpokes.begin() + Class.End;
+  return static_cast<int32_t>(
+      std::partition_point(first, end, [Angle](const TSpoke& s) { return s.Angle < Angle; }) -
+      FSpokes.begin());
 }

@@ -3,7 +3,8 @@
 // look-ups by hashing, the near-vertices test on a grid, the pairs of edges whose boxes meet from
 // a static R-tree, and a proof that spares the intersection routine the pairs of straight edges
 // that can neither cross nor make it raise, given for whole nodes of the tree where it can be, so
-// that rings of long, nearly parallel edges do not cost the square of their boxes' overlaps.
+// that rings of long, nearly parallel edges do not cost the square of their boxes' overlaps; the
+// edges round a vertex that many of them share are paired by their directions from it instead.
 #pragma once
 
 #include "Libraries/DiZor/Geomet.h"
@@ -16,6 +17,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -173,6 +175,9 @@ class TBoxIndex {
 public:
   // Each rectangle grown by Grow on every side, in double. Boxes must outlive the index.
   void Build(std::span<const TDRect> Boxes, double Grow = 0);
+  // The same, with the rectangles of Last (none with a NaN, none twice) placed after all the
+  // others, in Last's order: runs of them then fill nodes of their own.
+  void Build(std::span<const TDRect> Boxes, double Grow, std::span<const int32_t> Last);
   // Visit(p, q) once for every unordered pair p != q whose grown rectangles meet, and perhaps
   // for a few whose rectangles only come within float rounding of each other; in no particular
   // order.
@@ -188,9 +193,10 @@ public:
   // The same, but Visit answers whether to go on (false ends the join at once, and so does the
   // result); before the pairs of rectangle p with the rectangles of a leaf group (the children of
   // one node of the lowest inner level, numbered Group) are listed, SkipRow(p, Group, Members)
-  // may answer true to leave them all out; and before the pairs between two distinct inner nodes
-  // are listed, SkipNodes(NodeA, MembersA, NodeB, MembersB) may leave them all out. Inner nodes
-  // are numbered from 0, the leaf groups first; Members are the rectangles under a node.
+  // may answer true to leave them all out; and before the pairs between two inner nodes, or
+  // within one (NodeA = NodeB), are listed, SkipNodes(NodeA, MembersA, NodeB, MembersB) may leave
+  // them all out. Inner nodes are numbered from 0, the leaf groups first; Members are the
+  // rectangles under a node.
   template <class F, class S, class N> bool ForEachPair(F visit, S skipRow, N skipNodes) const {
     if (FInner.empty())
       return true;
@@ -252,6 +258,8 @@ private:
     return std::span(FItems.data() + FLeafFirst[k], FItems.data() + FLeafEnd[k]);
   }
 
+  // The leaves from FItems, which lists the rectangles without a NaN in some order.
+  void BuildLeaves(std::span<const int32_t> Last);
   // The levels above the leaves.
   void BuildLevels();
   static TScratchVector<int32_t> SpatialOrder(std::span<const TDRect> Boxes,
@@ -266,6 +274,8 @@ private:
   // level have subtrees of one height, all leaves lying on level 0.
   template <class F, class S, class N>
   bool Join(int32_t A, int32_t B, F& visit, S& skipRow, N& skipNodes) const {
+    if (A == B && skipNodes(A - FLeafCount, Members(A), A - FLeafCount, Members(A)))
+      return true;
     const int32_t firstA = FFirst[static_cast<size_t>(A - FLeafCount)];
     const int32_t endA = FEnd[static_cast<size_t>(A - FLeafCount)];
     const int32_t firstB = FFirst[static_cast<size_t>(B - FLeafCount)];
@@ -429,6 +439,9 @@ public:
 
   // Whether edge I takes part in the proof; such an edge is longer than the tolerance.
   bool Covers(int32_t I) const { return !std::isnan(FThresholds[static_cast<size_t>(I)]); }
+  // Twice the far distance: how far each of two covered edges that share one end must keep its
+  // other end from the other's line for Quiet to hold; 0 while the proof is off.
+  double LineDistance() const { return FSetDistance; }
 
   bool Quiet(int32_t I, int32_t J) const {
     const double t1 = FThresholds[static_cast<size_t>(I)];
@@ -518,4 +531,166 @@ private:
   // first and last members only: the edges of a chain come in order.
   bool ChainsTouch(std::span<const int32_t> A, std::span<const int32_t> B) const;
   mutable TScratchVector<TStrip> FStrips;
+};
+
+// The pairs of covered edges that meet at a vertex of many edges (a hub), found round the hub by
+// the edges' directions rather than by their boxes, which all hold the hub and so all meet: k
+// edges at a hub cost about k log k plus the pairs found, not k^2.
+//
+// Two covered edges at a hub share no other end, and Quiet holds for them as soon as the sine of
+// their angle exceeds 9/8 of the line distance over the shorter one's length: each other end then
+// lies farther than the line distance from the other's line by more than the rounding of the side
+// values (under 23 u Cmax times the line's length, against at least 256 u Cmax) and of the
+// lengths. An edge's pairs not proven so have their directions within its own window, or within
+// the other's: the arcsine of that bound, widened by AngleMargin, far above the rounding of the
+// differences, of atan2 and of the windows' ends (a few units of 2^-52). Edges are kept by hub
+// in classes of windows within a factor of two, so that each is looked for with a window no
+// narrower than the pair's. Every pair found is asked Quiet, so the pairs given are exactly
+// those of the hub that Quiet does not prove.
+class THubPairs {
+public:
+  // Vertices with at least this many edges are hubs.
+  static constexpr int32_t MinEdges = 32;
+
+  // Quiet must be made over the same edges and outlive this; Hubs lists the hub vertices, each
+  // once.
+  void Init(const TQuietPairs& Quiet, std::span<const TDPoint> Vertices,
+            std::span<const TGConnectBrief> Edges, std::span<const int32_t> Hubs);
+  bool Any() const { return !FStarts.empty(); }
+  // The covered edges at hubs, hub by hub and round each: an edge at two hubs is listed at the
+  // first. Built into the box index last, they fill its nodes hub by hub.
+  std::span<const int32_t> Order() const { return FOrder; }
+
+  // Whether the pair is one of a hub's: both covered with a hub for an end.
+  bool Takes(int32_t P, int32_t Q) const {
+    if (!Any() || !FQuiet->Covers(P) || !FQuiet->Covers(Q))
+      return false;
+    const TGConnectBrief& e = FEdges[static_cast<size_t>(P)];
+    const TGConnectBrief& f = FEdges[static_cast<size_t>(Q)];
+    return ((e.V1 == f.V1 || e.V1 == f.V2) && IsHub(e.V1)) ||
+           ((e.V2 == f.V1 || e.V2 == f.V2) && IsHub(e.V2));
+  }
+  // Whether every pair of edge P with the members of a node is a hub's.
+  bool TakesAll(int32_t P, std::span<const int32_t> Members) const {
+    const int32_t hub = HubOfNode(Members);
+    if (hub < 0 || !FQuiet->Covers(P))
+      return false;
+    const TGConnectBrief& e = FEdges[static_cast<size_t>(P)];
+    return e.V1 == FHubVertex[static_cast<size_t>(hub)] ||
+           e.V2 == FHubVertex[static_cast<size_t>(hub)];
+  }
+  // Whether every pair with one member of each node is a hub's (A = B: every pair within it).
+  bool TakesAll(std::span<const int32_t> MembersA, std::span<const int32_t> MembersB) const {
+    const int32_t hub = HubOfNode(MembersA);
+    return hub >= 0 && hub == HubOfNode(MembersB);
+  }
+
+  // Visit(J) for every later edge J of a pair of edge I's hubs that Quiet does not prove, in no
+  // particular order, while it answers true; the answer is whether it always did.
+  template <class F> bool ForEachLater(int32_t I, F visit) const {
+    if (!Any() || !FQuiet->Covers(I))
+      return true;
+    const TGConnectBrief& e = FEdges[static_cast<size_t>(I)];
+    for (int32_t v : {e.V1, e.V2}) {
+      const int32_t hub = FHubOfVertex[static_cast<size_t>(v)];
+      if (hub >= 0 && !Partners(hub, Spoke(I, v), visit))
+        return false;
+    }
+    return true;
+  }
+  // Visit(I, J), I < J, for every pair of every hub that Quiet does not prove, while it answers
+  // true; the answer is whether it always did.
+  template <class F> bool ForEachPair(F visit) const {
+    for (size_t hub = 0; hub + 1 < FStarts.size(); ++hub)
+      for (int32_t k = FStarts[hub]; k < FStarts[hub + 1]; ++k) {
+        const TSpoke& spoke = FSpokes[static_cast<size_t>(k)];
+        auto partner = [&](int32_t j) { return visit(spoke.Edge, j); };
+        if (!Partners(static_cast<int32_t>(hub), spoke, partner))
+          return false;
+      }
+    return true;
+  }
+
+private:
+  // An edge seen from a hub: its direction from the hub by atan2 and the half width of its
+  // window, both in radians, and the binary exponent of the window, which makes its class.
+  struct TSpoke {
+    double Angle;
+    double Window;
+    int32_t Edge;
+    int32_t Class;
+  };
+  // A hub's spokes whose windows are within a factor of two, Window the widest.
+  struct TClass {
+    int32_t First;
+    int32_t End;
+    double Window;
+  };
+
+  static constexpr double AngleMargin = 1e-13;
+  static constexpr double WholeWindow = 1.5;
+  static constexpr double Pi = std::numbers::pi;
+
+  bool IsHub(int32_t V) const { return FHubOfVertex[static_cast<size_t>(V)] >= 0; }
+  int32_t HubOfNode(std::span<const int32_t> Members) const {
+    if (!Any() || Members.empty())
+      return -1;
+    const int32_t hub = FHubOfEdge[static_cast<size_t>(Members.front())];
+    return hub == FHubOfEdge[static_cast<size_t>(Members.back())] ? hub : -1;
+  }
+  TSpoke Spoke(int32_t Edge, int32_t Vertex) const;
+
+  // Visit(J) for the later partners J of Spoke at the hub that Quiet does not prove.
+  template <class F> bool Partners(int32_t Hub, const TSpoke& Spoke, F& visit) const {
+    const int32_t i = Spoke.Edge;
+    for (int32_t c = FClassStarts[static_cast<size_t>(Hub)];
+         c < FClassStarts[static_cast<size_t>(Hub) + 1]; ++c) {
+      const TClass& cls = FClasses[static_cast<size_t>(c)];
+      const double window = std::max(Spoke.Window, cls.Window);
+      // The spokes from the k-th of the class on up to the angle Hi.
+      auto upTo = [&](int32_t k, double hi) {
+        for (; k < cls.End && FSpokes[static_cast<size_t>(k)].Angle <= hi; ++k) {
+          const int32_t j = FSpokes[static_cast<size_t>(k)].Edge;
+          if (j > i && !FQuiet->Quiet(i, j) && !visit(j))
+            return false;
+        }
+        return true;
+      };
+      // From WholeWindow on, the windows along and against the edge come near each other: the
+      // whole class is read instead.
+      if (window >= WholeWindow) {
+        if (!upTo(cls.First, Pi))
+          return false;
+        continue;
+      }
+      // Round the hub along the edge, then against it; a window across the direction -Pi in two
+      // pieces.
+      for (double centre : {Spoke.Angle, Spoke.Angle > 0 ? Spoke.Angle - Pi : Spoke.Angle + Pi}) {
+        const double lo = centre - window, hi = centre + window;
+        const bool done = lo < -Pi  ? upTo(Find(cls, lo + 2 * Pi), Pi) && upTo(cls.First, hi)
+                          : hi > Pi ? upTo(Find(cls, lo), Pi) && upTo(cls.First, hi - 2 * Pi)
+                                    : upTo(Find(cls, lo), hi);
+        if (!done)
+          return false;
+      }
+    }
+    return true;
+  }
+  // The first spoke of the class at an angle of at least Angle.
+  int32_t Find(const TClass& Class, double Angle) const;
+
+  const TQuietPairs* FQuiet = nullptr;
+  std::span<const TDPoint> FVertices;
+  std::span<const TGConnectBrief> FEdges;
+  TScratchVector<int32_t> FHubOfVertex;
+  TScratchVector<int32_t> FHubVertex;
+  // The hub each edge is listed at in Order, or -1.
+  TScratchVector<int32_t> FHubOfEdge;
+  TScratchVector<int32_t> FOrder;
+  // Hub h's spokes are [FStarts[h], FStarts[h + 1]), class by class, each by angle; its classes
+  // [FClassStarts[h], FClassStarts[h + 1]).
+  TScratchVector<TSpoke> FSpokes;
+  TScratchVector<int32_t> FStarts;
+  TScratchVector<TClass> FClasses;
+  TScratchVector<int32_t> FClassStarts;
 };

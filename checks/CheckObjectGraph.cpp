@@ -185,6 +185,10 @@ constexpr double ContourToleranceFactor = 1e-9;
 // are far more than the edges, and the test finds them again edge by edge.
 constexpr size_t HeldPairsPerEdge = 8;
 constexpr size_t MinHeldPairs = size_t{1} << 20;
+// The search round the vertices of many edges costs about a pass over all edges: it is made only
+// when the pairs at them, which the join would visit one by one, outnumber the edges this many
+// times.
+constexpr int64_t HubPairsPerEdge = 2;
 // How far ahead of the pair it is given the join asks for the records of an edge.
 constexpr int32_t QuietLookahead = 48;
 
@@ -741,7 +745,8 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment, int32_t V1, int32_t V2
       --FVerticesWithoutEdges;
     if (at.Count < 2)
       at.Edge[at.Count] = index;
-    ++at.Count;
+    if (++at.Count == THubPairs::MinEdges)
+      ++FHubs;
   };
   noteAt(V1);
   if (V2 != V1)
@@ -804,14 +809,30 @@ void TCheckObjectGraph::FindCrossings(bool Gate) {
   if (FEdges.Count() < 1)
     return;
 
-  TBoxIndex index;
-  index.Build(EdgeBoxes(), 4 * tol);
   TQuietPairs quiet;
   quiet.Init(VertexSpan(), EdgeSpan(), tol);
+  THubPairs hubs;
+  if (FHubs > 0) {
+    TScratchVector<int32_t> vertices;
+    int64_t hubPairs = 0;
+    for (size_t v = 0; v < FVertexEdges.size(); ++v) {
+      const int64_t count = FVertexEdges[v].Count;
+      if (count >= THubPairs::MinEdges) {
+        vertices.push_back(static_cast<int32_t>(v));
+        hubPairs += count * (count - 1) / 2;
+      }
+    }
+    if (hubPairs >= HubPairsPerEdge * FEdges.Count())
+      hubs.Init(quiet, VertexSpan(), EdgeSpan(), vertices);
+  }
+  TBoxIndex index;
+  index.Build(EdgeBoxes(), 4 * tol, hubs.Order());
   quiet.ReserveGroups(index.NodeCount());
   TEdgePairs pairs;
   const size_t budget = HeldPairsPerEdge * static_cast<size_t>(FEdges.Count()) + MinHeldPairs;
-  if (JoinPairs(index, quiet, budget, pairs)) {
+  const bool held = hubs.Any() ? JoinPairs<true>(index, quiet, hubs, budget, pairs)
+                               : JoinPairs<false>(index, quiet, hubs, budget, pairs);
+  if (held) {
     if (vouch && PairVerticesNear(pairs, quiet))
       return;
     TestPairs(pairs);
@@ -821,7 +842,7 @@ void TCheckObjectGraph::FindCrossings(bool Gate) {
   TEdgePairs().swap(pairs);
   if (vouch && !VerticesApart())
     return;
-  StreamPairs(index, quiet);
+  StreamPairs(index, quiet, hubs);
 }
 
 bool TCheckObjectGraph::PairsVouch() const {
@@ -833,24 +854,44 @@ bool TCheckObjectGraph::PairsVouch() const {
   return !FNaNBox && FVerticesWithoutEdges == 0;
 }
 
-bool TCheckObjectGraph::JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, size_t Budget,
+template <bool Hubs>
+bool TCheckObjectGraph::JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet,
+                                  const THubPairs& HubPairs, size_t Budget,
                                   TEdgePairs& Pairs) const {
+  auto hold = [&](int32_t p, int32_t q) {
+    if (Pairs.size() >= Budget)
+      return false;
+    Pairs.emplace_back(std::min(p, q), std::max(p, q));
+    return true;
+  };
   // A pair proven quiet records nothing, raises nothing, and has no vertices near each other.
-  const bool complete = Index.ForEachPair(
+  // The pairs at a hub are left to the hub's own search.
+  bool complete = Index.ForEachPair(
       [&](int32_t p, int32_t q) {
         Quiet.Prefetch(std::max(p, q) + QuietLookahead);
-        if (Quiet.Quiet(p, q))
-          return true;
-        if (Pairs.size() >= Budget)
-          return false;
-        Pairs.emplace_back(std::min(p, q), std::max(p, q));
-        return true;
+        if constexpr (Hubs) {
+          if (HubPairs.Takes(p, q))
+            return true;
+        }
+        return Quiet.Quiet(p, q) || hold(p, q);
       },
       [&](int32_t p, int32_t group, std::span<const int32_t> members) {
+        if constexpr (Hubs) {
+          if (HubPairs.TakesAll(p, members))
+            return true;
+        }
         return Quiet.QuietWithGroup(p, group, members);
       },
       [&](int32_t a, std::span<const int32_t> membersA, int32_t b,
-          std::span<const int32_t> membersB) { return Quiet.QuietSets(a, membersA, b, membersB); });
+          std::span<const int32_t> membersB) {
+        if constexpr (Hubs) {
+          if (HubPairs.TakesAll(membersA, membersB))
+            return true;
+        }
+        return a != b && Quiet.QuietSets(a, membersA, b, membersB);
+      });
+  if constexpr (Hubs)
+    complete = complete && HubPairs.ForEachPair(hold);
   if (complete)
     std::sort(Pairs.begin(), Pairs.end());
   return complete;
@@ -879,7 +920,8 @@ bool TCheckObjectGraph::PairVerticesNear(const TEdgePairs& Pairs, const TQuietPa
   return false;
 }
 
-void TCheckObjectGraph::StreamPairs(const TBoxIndex& Index, const TQuietPairs& Quiet) {
+void TCheckObjectGraph::StreamPairs(const TBoxIndex& Index, const TQuietPairs& Quiet,
+                                    const THubPairs& HubPairs) {
   TPairTester tester(*this);
   std::vector<int32_t> later;
   for (int32_t i = 0; i + 1 < FEdges.Count(); ++i) {
@@ -887,12 +929,16 @@ void TCheckObjectGraph::StreamPairs(const TBoxIndex& Index, const TQuietPairs& Q
     Index.ForEachLaterMeeting(
         i,
         [&](int32_t j) {
-          if (!Quiet.Quiet(i, j))
+          if (!HubPairs.Takes(i, j) && !Quiet.Quiet(i, j))
             later.push_back(j);
         },
         [&](int32_t p, int32_t group, std::span<const int32_t> members) {
-          return Quiet.QuietWithGroup(p, group, members);
+          return HubPairs.TakesAll(p, members) || Quiet.QuietWithGroup(p, group, members);
         });
+    HubPairs.ForEachLater(i, [&](int32_t j) {
+      later.push_back(j);
+      return true;
+    });
     std::sort(later.begin(), later.end());
     for (int32_t j : later)
       tester.Test(i, j);

@@ -266,14 +266,16 @@ private:
   // Whether the pairs that are not proven quiet can also settle the gate.
   bool PairsVouch() const;
   // The pairs (i < j) whose grown boxes meet and that are not proven quiet, sorted; false, with
-  // Pairs incomplete, when there are more than Budget of them.
-  bool JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, size_t Budget,
-                 TEdgePairs& Pairs) const;
+  // Pairs incomplete, when there are more than Budget of them. With Hubs, the pairs at hubs come
+  // from HubPairs.
+  template <bool Hubs>
+  bool JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, const THubPairs& HubPairs,
+                 size_t Budget, TEdgePairs& Pairs) const;
   // Whether two vertices closer than the tolerance end one edge or two edges of a pair.
   bool PairVerticesNear(const TEdgePairs& Pairs, const TQuietPairs& Quiet) const;
   void TestPairs(const TEdgePairs& Pairs);
   // The pairs of the index found and tested edge by edge, each edge's in order.
-  void StreamPairs(const TBoxIndex& Index, const TQuietPairs& Quiet);
+  void StreamPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, const THubPairs& HubPairs);
   // Every pair, as the plain scan has them.
   void ScanAllPairs();
 
@@ -318,6 +320,8 @@ private:
   };
   TScratchVector<TVertexEdges> FVertexEdges;
   int32_t FVerticesWithoutEdges = 0;
+  // The vertices with at least THubPairs::MinEdges edges.
+  int32_t FHubs = 0;
   // Whether the box of some edge has a NaN.
   bool FNaNBox = false;
   // A ring's segments chain end to start, so the last vertex found is asked for again next.

@@ -174,8 +174,14 @@ TEST(CheckGraphIndexTest, BoxIndexListsEveryPairThatMeets) {
         r = TDRect{-Inf, -Inf, Inf, Inf};
       boxes.push_back(r);
     }
+    // Now and then some boxes go last, in an order of their own, as the edges round a vertex of
+    // many do.
+    std::vector<int32_t> last;
+    for (int k = 0; k < count && n % 3 == 1; ++k)
+      if (!std::isnan(boxes[static_cast<size_t>(k)].XMax) && random.Int(3) == 0)
+        last.insert(last.begin() + random.Int(static_cast<int>(last.size()) + 1), k);
     TBoxIndex index;
-    index.Build(boxes);
+    index.Build(boxes, 0, last);
     std::vector<std::pair<int, int>> found;
     index.ForEachPair([&](int32_t p, int32_t q) {
       ASSERT_NE(p, q);
@@ -498,6 +504,149 @@ TEST(CheckGraphIndexTest, QuietSetsNeedLinesThatMissTheOtherSet) {
   EXPECT_TRUE(test.QuietSets(0, a, 3, d));
   EXPECT_TRUE(test.QuietSets(3, d, 0, a));
   GeometTolerance = saved;
+}
+
+// Random hubs with edges round them: on a lattice (exactly collinear and opposite edges), in
+// clusters whose angles straddle the quiet test's bound, as short as the tolerance, arcs, edges
+// between two hubs, and edges elsewhere; far from the origin or near it.
+struct THubScene {
+  std::vector<TDPoint> Vertices;
+  std::vector<TGConnectBrief> Edges;
+  std::vector<int32_t> Hubs;
+  double Tol = 0;
+
+  explicit THubScene(TRandom& random) {
+    const double scale = std::ldexp(1.0, random.Int(20) - 10);
+    const TDPoint origin = random.Int(2) == 0 ? TDPoint{0, 0} : TDPoint{-3e6, 1e6};
+    Tol = scale * 1e-9 * (1 + random.Int(4));
+    const int hubs = 1 + random.Int(3);
+    for (int h = 0; h < hubs; ++h) {
+      Hubs.push_back(Vertex({origin.X + scale * random.Int(3), origin.Y + scale * random.Int(2)}));
+      if (h > 0)
+        Edge(Hubs[static_cast<size_t>(h - 1)], Hubs[static_cast<size_t>(h)], random);
+    }
+    // About the bound on the sine of Quiet's shared-end test, for edges of length Scale.
+    const double fd = 4 * Tol + 1024 * (DBL_EPSILON / 2) * (std::fabs(origin.X) + 3 * scale);
+    const double factors[] = {0.5, 0.9, 0.99, 1, 1.01, 1.1, 1.124, 1.126, 1.2, 2, 10};
+    const int spokes = 20 + random.Int(200);
+    for (int k = 0; k < spokes; ++k) {
+      const int32_t hub = Hubs[static_cast<size_t>(random.Int(hubs))];
+      const TDPoint& h = Vertices[static_cast<size_t>(hub)];
+      double angle = random.Real(-3.2, 3.2);
+      double length = scale * random.Real(0.1, 3);
+      switch (random.Int(5)) {
+      case 0: { // on a lattice round the hub
+        const double x = random.Int(9) - 4, y = random.Int(9) - 4;
+        if (x == 0 && y == 0)
+          continue;
+        angle = std::atan2(y, x);
+        length = scale * std::hypot(x, y) / 2;
+        break;
+      }
+      case 1: // near the direction of an earlier edge, or of its opposite
+        angle = random.Int(2) * 3.141592653589793 + std::round(angle) +
+                (random.Int(2) == 0 ? 1 : -1) * 2 * fd / length * factors[random.Int(11)];
+        break;
+      case 2: // about as short as the tolerance
+        length = Tol * random.Real(0.5, 4);
+        break;
+      default:
+        break;
+      }
+      const int32_t other =
+          Vertex({h.X + length * std::cos(angle), h.Y + length * std::sin(angle)});
+      if (other != hub)
+        Edge(hub, other, random);
+    }
+    // Edges at no hub.
+    for (int k = 0; k < 10; ++k) {
+      const int32_t a = Vertex({origin.X + scale * random.Real(-3, 3), origin.Y + scale});
+      const int32_t b = Vertex({origin.X + scale * random.Real(-3, 3), origin.Y - scale});
+      if (a >= 0 && b >= 0)
+        Edge(a, b, random);
+    }
+  }
+
+  // The vertex of P, a new one unless P is one already.
+  int32_t Vertex(const TDPoint& p) {
+    for (size_t v = 0; v < Vertices.size(); ++v)
+      if (Vertices[v].X == p.X && Vertices[v].Y == p.Y)
+        return static_cast<int32_t>(v);
+    Vertices.push_back(p);
+    return static_cast<int32_t>(Vertices.size() - 1);
+  }
+  // An edge either way round, now and then an arc; none twice.
+  void Edge(int32_t a, int32_t b, TRandom& random) {
+    for (const TGConnectBrief& e : Edges)
+      if ((e.V1 == a && e.V2 == b) || (e.V1 == b && e.V2 == a))
+        return;
+    const bool arc = random.Int(12) == 0;
+    if (random.Int(2) == 0)
+      std::swap(a, b);
+    Edges.push_back(TGConnectBrief{a, b, uint8_t(arc ? 1 : 0), arc ? 0.5 : 0.0});
+  }
+};
+
+TEST(CheckGraphIndexTest, HubPairsAreThoseQuietCannotProve) {
+  TRandom random(29);
+  size_t unproven = 0, proven = 0;
+  for (int n = 0; n < 400; ++n) {
+    SCOPED_TRACE("scene " + std::to_string(n));
+    const THubScene scene(random);
+    TQuietPairs quiet;
+    quiet.Init(scene.Vertices, scene.Edges, scene.Tol);
+    THubPairs hubs;
+    hubs.Init(quiet, scene.Vertices, scene.Edges, scene.Hubs);
+    ASSERT_TRUE(hubs.Any());
+    const std::set<int32_t> hubSet(scene.Hubs.begin(), scene.Hubs.end());
+    auto atHub = [&](int32_t v) { return hubSet.count(v) > 0; };
+    const int32_t count = static_cast<int32_t>(scene.Edges.size());
+    std::set<std::pair<int32_t, int32_t>> expected;
+    for (int32_t i = 0; i < count; ++i)
+      for (int32_t j = i + 1; j < count; ++j) {
+        const TGConnectBrief& e = scene.Edges[static_cast<size_t>(i)];
+        const TGConnectBrief& f = scene.Edges[static_cast<size_t>(j)];
+        const bool shared = ((e.V1 == f.V1 || e.V1 == f.V2) && atHub(e.V1)) ||
+                            ((e.V2 == f.V1 || e.V2 == f.V2) && atHub(e.V2));
+        const bool takes = shared && quiet.Covers(i) && quiet.Covers(j);
+        ASSERT_EQ(hubs.Takes(i, j), takes) << i << " " << j;
+        ASSERT_EQ(hubs.Takes(j, i), takes) << i << " " << j;
+        if (!takes)
+          continue;
+        if (quiet.Quiet(i, j))
+          ++proven;
+        else
+          expected.emplace(i, j);
+      }
+    std::vector<std::pair<int32_t, int32_t>> found;
+    EXPECT_TRUE(hubs.ForEachPair([&](int32_t i, int32_t j) {
+      found.emplace_back(i, j);
+      return true;
+    }));
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found, std::vector(expected.begin(), expected.end()));
+    // Edge by edge, as the pairs are streamed.
+    found.clear();
+    for (int32_t i = 0; i < count; ++i)
+      hubs.ForEachLater(i, [&](int32_t j) {
+        found.emplace_back(i, j);
+        return true;
+      });
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found, std::vector(expected.begin(), expected.end()));
+    unproven += expected.size();
+    // Every covered edge at a hub is listed once for the index, under its first hub.
+    std::vector<int32_t> order(hubs.Order().begin(), hubs.Order().end());
+    std::sort(order.begin(), order.end());
+    ASSERT_TRUE(std::adjacent_find(order.begin(), order.end()) == order.end());
+    for (int32_t i = 0; i < count; ++i) {
+      const TGConnectBrief& e = scene.Edges[static_cast<size_t>(i)];
+      const bool spoke = quiet.Covers(i) && (atHub(e.V1) || atHub(e.V2));
+      ASSERT_EQ(std::binary_search(order.begin(), order.end(), i), spoke) << i;
+    }
+  }
+  EXPECT_GT(unproven, 2000u);
+  EXPECT_GT(proven, 100000u);
 }
 
 TEST(CheckGraphIndexTest, QuietPairsLeavesWhatItCannotProve) {

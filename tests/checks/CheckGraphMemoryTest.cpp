@@ -55,8 +55,22 @@ const std::vector<TComplexCommand> kContour = {Move(0, 0),    Line(4, 4), Line(4
                                                Close(),       Close(),    Move(9, 9), Line(9.05, 9),
                                                Line(9.05, 9), Line(9, 9), Line(9, 12)};
 
+// What a run recorded, error by error, as far as the failure lets it be compared.
+struct TErrorSummary {
+  TGCheckingErrorKind Kind;
+  int32_t CommandIndex;
+  TGSegment Segments[2];
+  int32_t Points;
+
+  bool operator==(const TErrorSummary& other) const {
+    return Kind == other.Kind && CommandIndex == other.CommandIndex &&
+           SameBits(Segments[0], other.Segments[0]) && SameBits(Segments[1], other.Segments[1]) &&
+           Points == other.Points;
+  }
+};
+
 template <class Graph>
-std::vector<TGCheckingErrorKind> RunFailingAfter(long allocations, bool& finished) {
+std::vector<TErrorSummary> RunFailingAfter(long allocations, bool& finished) {
   TContour contour;
   for (const TComplexCommand& c : kContour)
     contour.Add(c);
@@ -76,42 +90,50 @@ std::vector<TGCheckingErrorKind> RunFailingAfter(long allocations, bool& finishe
     }
     AllocationsLeft = -1;
   }
-  std::vector<TGCheckingErrorKind> kinds;
-  for (int32_t i = 0; i < errors.Count(); ++i)
-    kinds.push_back(static_cast<TGCheckingError*>(errors.Get(i))->Kind());
+  std::vector<TErrorSummary> summary;
+  for (int32_t i = 0; i < errors.Count(); ++i) {
+    const auto& error = *static_cast<TGCheckingError*>(errors.Get(i));
+    summary.push_back(TErrorSummary{error.Kind(),
+                                    error.CommandIndex(),
+                                    {error.Segments(0), error.Segments(1)},
+                                    error.PointList().Count()});
+  }
   FreeListObjects(&errors);
-  return kinds;
+  return summary;
 }
 
-// The errors recorded before the failure begin the full list, each one whole; nothing leaks (the
-// sanitizer build checks that).
-template <class Graph> void ExpectOutOfMemoryEverywhere() {
+// Every failure of an allocation of Graph raises "Out of memory" with whole errors that begin
+// the full list of Other, the other graph, which Graph's own full run gives as well; nothing
+// leaks (the sanitizer build checks that).
+template <class Graph, class Other> void ExpectOutOfMemoryEverywhere() {
   CheckOptions = TCheckOptions{};
   bool finished = false;
-  const std::vector<TGCheckingErrorKind> all = RunFailingAfter<Graph>(-1, finished);
+  const std::vector<TErrorSummary> all = RunFailingAfter<Other>(-1, finished);
   ASSERT_TRUE(finished);
   ASSERT_GE(all.size(), 6u);
+  ASSERT_EQ(RunFailingAfter<Graph>(-1, finished), all);
+  ASSERT_TRUE(finished);
   long failures = 0;
   for (long k = 0;; ++k) {
     SCOPED_TRACE("allocation " + std::to_string(k));
-    const std::vector<TGCheckingErrorKind> kinds = RunFailingAfter<Graph>(k, finished);
+    const std::vector<TErrorSummary> summary = RunFailingAfter<Graph>(k, finished);
     if (finished) {
-      EXPECT_EQ(kinds, all);
+      EXPECT_EQ(summary, all);
       break;
     }
     ++failures;
-    ASSERT_LE(kinds.size(), all.size());
-    EXPECT_TRUE(std::equal(kinds.begin(), kinds.end(), all.begin()));
+    ASSERT_LE(summary.size(), all.size());
+    EXPECT_TRUE(std::equal(summary.begin(), summary.end(), all.begin()));
   }
   EXPECT_GT(failures, 10);
 }
 
 TEST(CheckGraphMemoryTest, EveryFailedAllocationRaisesOutOfMemory) {
-  ExpectOutOfMemoryEverywhere<TCheckObjectGraph>();
+  ExpectOutOfMemoryEverywhere<TCheckObjectGraph, TOracleCheckGraph>();
 }
 
 TEST(CheckGraphMemoryTest, ThePlainListsRaiseTheSame) {
-  ExpectOutOfMemoryEverywhere<TOracleCheckGraph>();
+  ExpectOutOfMemoryEverywhere<TOracleCheckGraph, TCheckObjectGraph>();
 }
 
 } // namespace

@@ -457,6 +457,14 @@ void ExpectSameRun(const TGraphRun& fast, const TGraphRun& plain) {
   }
 }
 
+// Runs both graphs on the commands and compares them; the plain lists' run.
+TGraphRun ExpectSameAsPlain(const std::vector<TComplexCommand>& commands, double nearDistance,
+                            TFakeStyle& style, int32_t maxErrors = MaxContourErrors) {
+  const TGraphRun plain = RunGraph<TOracleCheckGraph>(commands, nearDistance, style, maxErrors);
+  ExpectSameRun(RunGraph<TCheckObjectGraph>(commands, nearDistance, style, maxErrors), plain);
+  return plain;
+}
+
 // Random contours on a small integer grid, so that shared, repeated and collinear points,
 // touching and crossing rings are frequent; now and then a point just off the grid, a coordinate
 // of -0.0, a NaN, an infinity, one near the largest double or a denormal, or a far larger
@@ -617,6 +625,132 @@ TEST_F(CheckGraphTest, RepeatedEdgesBetweenBusyVertices) {
             6);
 }
 
+// Contours that come back to one vertex again and again, so that it gathers enough edges to be
+// searched round by angle: closed triangles, a ring through it, lines each closed back to it,
+// arcs to and from it and arc closes; with edges on a lattice (collinear, overlapping and
+// opposite), at random (rims that cross spokes), near the direction of an earlier edge by about
+// the margin of the quiet test, and about as short as the tolerance.
+std::vector<TComplexCommand> FanContour(std::mt19937& random) {
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto real = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+  };
+  const double scale = std::ldexp(1.0, pick(12) - 4);
+  const TDPoint hub = pick(3) == 0   ? TDPoint{-0.0, 0}
+                      : pick(2) == 0 ? TDPoint{1e6, -2e6}
+                                     : TDPoint{2, 3};
+  // The tolerance of a contour about 8 Scale wide, and the far distance of the quiet test.
+  const double tol = 8 * scale * 1e-9;
+  const double far = 2 * (4 * tol + 1024 * 1.1e-16 * (std::fabs(hub.Y) + 4 * scale));
+  std::vector<double> angles;
+  auto point = [&]() {
+    double angle = real(-3.2, 3.2), length = scale * real(0.2, 4);
+    switch (pick(6)) {
+    case 0: {
+      const double x = pick(9) - 4, y = pick(9) - 4;
+      if (x != 0 || y != 0) {
+        angle = std::atan2(y, x);
+        length = scale * std::hypot(x, y) / 2;
+      }
+      break;
+    }
+    case 1:
+    case 2:
+      if (!angles.empty()) {
+        const double factors[] = {0.5, 0.99, 1.01, 1.124, 1.126, 2, 30};
+        angle = angles[static_cast<size_t>(pick(static_cast<int>(angles.size())))] +
+                pick(2) * 3.141592653589793 +
+                (pick(2) == 0 ? 1 : -1) * far / length * factors[pick(7)];
+      }
+      break;
+    case 3:
+      length = tol * real(0.5, 20);
+      break;
+    default:
+      break;
+    }
+    angles.push_back(angle);
+    return TDPoint{hub.X + length * std::cos(angle), hub.Y + length * std::sin(angle)};
+  };
+  auto at = [](TCommandKind kind, const TDPoint& p, double bulge = 0) {
+    return TComplexCommand{kind, p, bulge};
+  };
+  std::vector<TComplexCommand> commands = {at(ckMoveTo, hub)};
+  const int units = 16 + pick(60);
+  for (int u = 0; u < units; ++u) {
+    switch (pick(6)) {
+    case 0:
+      commands.insert(commands.end(),
+                      {at(ckMoveTo, hub), at(ckLineTo, point()), at(ckLineTo, point()), Close()});
+      break;
+    case 1:
+      commands.insert(commands.end(),
+                      {at(ckLineTo, point()), at(ckLineTo, point()), at(ckLineTo, hub)});
+      break;
+    case 2:
+      commands.insert(commands.end(), {at(ckLineTo, point()), Close()});
+      break;
+    case 3:
+      commands.insert(commands.end(),
+                      {at(ckArcTo, point(), 0.5), at(ckLineTo, point()), at(ckArcTo, hub, -0.25)});
+      break;
+    case 4:
+      commands.insert(commands.end(), {at(ckLineTo, point()), ArcClose(1)});
+      break;
+    default:
+      commands.insert(commands.end(), {at(ckLineTo, point()), at(ckLineTo, hub)});
+      break;
+    }
+  }
+  return commands;
+}
+
+TEST_F(CheckGraphTest, MatchesThePlainListsRoundASharedVertex) {
+  std::mt19937 random(20270102);
+  int crossings = 0, quiet = 0;
+  for (int n = 0; n < 300; ++n) {
+    const std::vector<TComplexCommand> commands = FanContour(random);
+    TFakeStyle style;
+    SCOPED_TRACE("contour " + std::to_string(n));
+    const TGraphRun plain = ExpectSameAsPlain(commands, n % 3 == 0 ? 0.1 : 0, style);
+    if (HasFatalFailure())
+      return;
+    if (std::any_of(plain.Errors.begin(), plain.Errors.end(),
+                    [](const TErrorRecord& r) { return r.Kind == ekSelfIntersect; }))
+      ++crossings;
+    else if (!plain.Raised)
+      ++quiet;
+  }
+  EXPECT_GT(crossings, 100);
+  EXPECT_GT(quiet, 10);
+}
+
+// Far more crossing pairs round the shared vertex than are held: they are found edge by edge,
+// those at the vertex by angle, in the plain lists' order until the room for errors runs out.
+// Thin triangles apart from each other come first, so that the errors begin well into the edges.
+TEST_F(CheckGraphTest, PairsRoundASharedVertexFoundEdgeByEdge) {
+  std::vector<TComplexCommand> commands;
+  for (int k = 0; k < 300; ++k) {
+    const double a = 3.0 * k / 300;
+    commands.insert(commands.end(),
+                    {Move(0, 0), Line(100 * std::cos(a), 100 * std::sin(a)),
+                     Line(100 * std::cos(a + 0.005), 100 * std::sin(a + 0.005)), Close()});
+  }
+  // Flat triangles along one ray: every two of their edges overlap.
+  for (int k = 0; k < 700; ++k)
+    commands.insert(commands.end(),
+                    {Move(0, 0), Line(0, -1 - k * 0.0625), Line(0, -50 - k * 0.0625), Close()});
+  constexpr int32_t Room = 1000;
+  TFakeStyle style;
+  const TGraphRun plain = ExpectSameAsPlain(commands, 0, style, Room);
+  EXPECT_EQ(plain.Raised, "Out of memory");
+  ASSERT_EQ(plain.Errors.size(), static_cast<size_t>(Room));
+  for (const TErrorRecord& error : plain.Errors) {
+    EXPECT_EQ(error.Kind, ekSelfIntersect) << Describe(error);
+    EXPECT_EQ(error.Segments[1].A.X, 0) << Describe(error);
+  }
+}
+
 // Non-finite values where the indexes could part from the plain lists: an infinite tolerance
 // grows boxes into NaN, a leading arc at a NaN point fails only when its part is cut out, and a
 // NaN tolerance lets nothing meet.
@@ -712,10 +846,8 @@ TEST_F(CheckGraphTest, MatchesThePlainListsOnRandomContours) {
     TFakeStyle style;
     if (generator.Pick(2) == 0)
       style.AddElement(2, generator.Pick(2));
-    const TGraphRun fast = RunGraph<TCheckObjectGraph>(commands, nearDistance, style);
-    const TGraphRun plain = RunGraph<TOracleCheckGraph>(commands, nearDistance, style);
     SCOPED_TRACE("contour " + std::to_string(n));
-    ExpectSameRun(fast, plain);
+    const TGraphRun plain = ExpectSameAsPlain(commands, nearDistance, style);
     if (HasFatalFailure())
       return;
     if (plain.Raised) {

@@ -34,6 +34,11 @@ inline std::vector<TComplexCommand> CollinearZigzag(int n) {
   return commands;
 }
 
+// The point of the circle of radius 1000 round (0, 0) at angle A.
+inline TDPoint OnCircle(double a) {
+  return TDPoint{1000 * std::cos(a), 1000 * std::sin(a)};
+}
+
 // N closed triangles that all have the vertex (0, 0), spread round it.
 inline std::vector<TComplexCommand> TriangleFan(int n) {
   std::vector<TComplexCommand> commands;
@@ -41,9 +46,37 @@ inline std::vector<TComplexCommand> TriangleFan(int n) {
   for (int k = 0; k < n; ++k) {
     const double a = k * step;
     commands.push_back(TComplexCommand{ckMoveTo, {0, 0}, 0});
-    commands.push_back(TComplexCommand{ckLineTo, {1000 * std::cos(a), 1000 * std::sin(a)}, 0});
-    commands.push_back(TComplexCommand{
-        ckLineTo, {1000 * std::cos(a + step / 2), 1000 * std::sin(a + step / 2)}, 0});
+    commands.push_back(TComplexCommand{ckLineTo, OnCircle(a), 0});
+    commands.push_back(TComplexCommand{ckLineTo, OnCircle(a + step / 2), 0});
+    commands.push_back(TComplexCommand{ckCloseBy, {}, 0});
+  }
+  return commands;
+}
+
+// One ring through (0, 0) and N triangles spread round it: each triangle's rim, then back to
+// (0, 0), the last one by a close.
+inline std::vector<TComplexCommand> TriangleFanRing(int n) {
+  std::vector<TComplexCommand> commands;
+  const double step = 2 * std::numbers::pi / n;
+  commands.push_back(TComplexCommand{ckMoveTo, {0, 0}, 0});
+  for (int k = 0; k < n; ++k) {
+    const double a = k * step;
+    commands.push_back(TComplexCommand{ckLineTo, OnCircle(a), 0});
+    commands.push_back(TComplexCommand{ckLineTo, OnCircle(a + step / 2), 0});
+    commands.push_back(k + 1 < n ? TComplexCommand{ckLineTo, {0, 0}, 0}
+                                 : TComplexCommand{ckCloseBy, {}, 0});
+  }
+  return commands;
+}
+
+// A move to (0, 0), then N times a line out to a point of a circle of radius 1000 and a close
+// back: N spokes round one vertex, each walked twice.
+inline std::vector<TComplexCommand> LineCloseStar(int n) {
+  std::vector<TComplexCommand> commands;
+  const double step = 2 * std::numbers::pi / n;
+  commands.push_back(TComplexCommand{ckMoveTo, {0, 0}, 0});
+  for (int k = 0; k < n; ++k) {
+    commands.push_back(TComplexCommand{ckLineTo, OnCircle(k * step), 0});
     commands.push_back(TComplexCommand{ckCloseBy, {}, 0});
   }
   return commands;
@@ -56,8 +89,7 @@ inline std::vector<TComplexCommand> HugeArcRing(int n) {
   const double step = 2 * std::numbers::pi / n;
   commands.push_back(TComplexCommand{ckMoveTo, {1000, 0}, 0});
   for (int k = 1; k < n; ++k)
-    commands.push_back(
-        TComplexCommand{ckArcTo, {1000 * std::cos(k * step), 1000 * std::sin(k * step)}, 1e16});
+    commands.push_back(TComplexCommand{ckArcTo, OnCircle(k * step), 1e16});
   commands.push_back(TComplexCommand{ckArcCloseBy, {}, 1e16});
   return commands;
 }
