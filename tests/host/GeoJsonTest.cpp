@@ -252,7 +252,7 @@ TEST(GeoJson, FilesAreReadAndWrittenWhole) {
   EXPECT_EQ(ReadGeoJsonFile(path).Project, read.Project);
   std::remove(path.c_str());
   EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] { ReadGeoJsonFile(path); })),
-            path + ": cannot be opened");
+            path + ": cannot be opened: No such file or directory");
 }
 
 } // namespace
