@@ -38,6 +38,7 @@
 #include <iostream>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -153,15 +154,26 @@ struct TFeatureName {
 };
 using TFeatureNames = std::map<std::string, TFeatureName>;
 
-TFeatureNames FeatureNames(const TInput& input) {
+void CollectObjectIds(const std::vector<TReportNode>& nodes, std::set<std::string>& ids) {
+  for (const TReportNode& node : nodes) {
+    if (!node.ObjectId.empty())
+      ids.insert(node.ObjectId);
+    CollectObjectIds(node.Children, ids);
+  }
+}
+
+// The features of the objects that the tree names, where their ids were made up.
+TFeatureNames FeatureNames(const TInput& input, const std::vector<TReportNode>& tree) {
   TFeatureNames names;
   if (!input.GeoJson)
     return names;
+  std::set<std::string> named;
+  CollectObjectIds(tree, named);
   const std::vector<TGeoJsonFeature>& features = input.GeoJson->Features;
-  for (size_t i = 0; i < features.size(); ++i)
+  for (size_t i = 0; i < features.size() && names.size() < named.size(); ++i)
     if (!features[i].OwnId)
-      names[Cp1251ToUtf8(features[i].ObjectId)] = {"/features/" + std::to_string(i),
-                                                   features[i].SourceId};
+      if (std::string id = Cp1251ToUtf8(features[i].ObjectId); named.contains(id))
+        names[std::move(id)] = {"/features/" + std::to_string(i), features[i].SourceId};
   return names;
 }
 
@@ -638,7 +650,7 @@ int RunCheck(const TCheckArguments& options) {
   const bool stopped = Interrupted != 0;
   InterruptPhase = EndAtOnce;
   const int found = CountErrors(tree);
-  const TFeatureNames features = FeatureNames(input);
+  const TFeatureNames features = FeatureNames(input, tree);
   if (options.Format == "json") {
     ordered_json errors = ordered_json::array();
     ForEachError(tree, "", [&](const TReportNode& node, const std::string& objectId) {
@@ -755,7 +767,6 @@ int RunShell(const std::string& projectPath, const std::string& module) {
   TProgressMirror mirror;
   TCheckerDriver driver(host, module);
   WatchRun(host, driver, mirror);
-  const TFeatureNames features = FeatureNames(input);
   std::cout << "orbisk-host shell: " << projectPath << " (help for the commands)\n";
   std::string line;
   while (std::cout << "> " << std::flush, std::getline(std::cin, line)) {
@@ -780,7 +791,8 @@ int RunShell(const std::string& projectPath, const std::string& module) {
           std::cout << CountErrors(driver.Tree(false)) << " errors and warnings\n";
       } else if (command == "tree") {
         int number = 0;
-        PrintText(driver.Tree(true), 0, features, std::cout, &number);
+        const std::vector<TReportNode> tree = driver.Tree(true);
+        PrintText(tree, 0, FeatureNames(input, tree), std::cout, &number);
       } else if (command == "select") {
         size_t number = 0;
         const std::vector<HTREEITEM> items = driver.Items();
