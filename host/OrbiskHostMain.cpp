@@ -566,7 +566,7 @@ bool WriteUnlessStopped(const std::string& path, const std::function<void()>& wr
   }
   if (Interrupted == 0)
     return true;
-  std::cerr << "orbisk-host: stopped: " << (path == StandardStream ? "nothing" : path)
+  std::cerr << "orbisk-host: stopped: " << (path == StandardStream ? "standard output" : path)
             << " was not written\n";
   return false;
 }
@@ -619,6 +619,7 @@ int RunCheck(const TCheckArguments& options) {
     tree = driver.Tree(true);
     messages = driver.Agent().Messages;
   }
+  host.Calls().OnCall = nullptr;
   for (const std::string& message : messages)
     std::cerr << "orbisk-host: the checker says: " << message << '\n';
   if (fix != nullptr && Interrupted == 0) {
