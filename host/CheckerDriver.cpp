@@ -214,13 +214,21 @@ TReportNode TCheckerDriver::ReadNode(HTREEITEM item, bool details) {
 }
 
 std::vector<TReportNode> TCheckerDriver::Tree(bool details) {
+  // Selecting the node that is selected already shows nothing new: the walk begins with none,
+  // and ends with the node and the objects on the map that were selected before it.
+  const auto selected = details ? SendMessage(FTree, TVM_GETNEXTITEM, TVGN_CARET, 0) : LRESULT{0};
+  const std::vector<AnsiString> onTheMap = FHost.Project().Selection;
+  if (details)
+    Select(nullptr);
   std::vector<TReportNode> roots;
   for (auto item = reinterpret_cast<HTREEITEM>(SendMessage(FTree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
        item != nullptr; item = reinterpret_cast<HTREEITEM>(SendMessage(
                             FTree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))))
     roots.push_back(ReadNode(item, details));
-  if (details)
-    SendMessage(FTree, TVM_SELECTITEM, TVGN_CARET, 0);
+  if (details) {
+    Select(reinterpret_cast<HTREEITEM>(selected));
+    FHost.Project().Selection = onTheMap;
+  }
   return roots;
 }
 
@@ -286,14 +294,16 @@ void TCheckerDriver::PressFixAll() {
   PressToolButton(AllFixUpLeft, AllFixUpTop);
 }
 
-void TCheckerDriver::RequestStop() {
+bool TCheckerDriver::RequestStop() {
   const HWND progress = FindWindowEx(0, 0, nullptr, Text1251("Процесс проверки объектов").c_str());
   const HWND fixing = FindWindowEx(0, 0, nullptr, Text1251("Исправление ошибок").c_str());
   const HWND dialog = progress != 0 ? progress : fixing;
   if (dialog == 0)
-    return;
-  if (const HWND stop = FindDescendant(dialog, nullptr, Text1251("Стоп").c_str())) {
-    FAgent.Answer = IDYES;
-    Click(stop);
-  }
+    return false;
+  const HWND stop = FindDescendant(dialog, nullptr, Text1251("Стоп").c_str());
+  if (stop == 0)
+    return false;
+  FAgent.Answer = IDYES;
+  Click(stop);
+  return true;
 }

@@ -65,7 +65,7 @@ public:
   // Runs a check through the start button and the parameter dialog.
   void Check(const TCheckRequest& request);
   // The tree; with Details, every object and error node is selected in turn to see its object
-  // and markers.
+  // and markers, and the selection is then put back as it was.
   std::vector<TReportNode> Tree(bool details);
   // Selects the first error node of the kind and fixes every error of that kind through the
   // window's fix-all button; false when the tree has no error of the kind.
@@ -81,8 +81,9 @@ public:
   void PressFixAll();
 
   // Asks the running operation to stop, as a person presses "Стоп" and confirms it; safe to
-  // call from a signal handler's flag at any host call.
-  void RequestStop();
+  // call from a signal handler's flag at any host call. False when no operation shows its
+  // progress dialog (yet).
+  bool RequestStop();
 
   TPersonAgent& Agent() { return FAgent; }
   HWND Window() const { return FWindow; }

@@ -15,9 +15,15 @@ struct TCheckerKind {
   const char* Text; // UTF-8
   bool Warning;
   const char* BoxCaption; // UTF-8
+  // What it means, in one line of English, for the help and the README.
+  const char* Meaning;
+  // The window can fix an error of the kind.
+  bool Fixable;
 };
 
 const std::vector<TCheckerKind>& CheckerKinds();
+// The names of every kind, or of the fixable ones, in kind order: "NoShapes, EmptyShapes, ...".
+std::string KindNames(bool fixableOnly = false);
 // The kind of a node text (UTF-8), or nil.
 const TCheckerKind* KindOfText(const std::string& text);
 // The kind of a switch name, letter case ignored, or nil.

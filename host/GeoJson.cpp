@@ -65,6 +65,73 @@ std::string FeatureName(size_t index, const std::string& sourceId) {
   return name;
 }
 
+const std::pair<const char*, TGeometryType> GeometryTypeNames[] = {
+    {"Point", TGeometryType::Point},
+    {"LineString", TGeometryType::LineString},
+    {"Polygon", TGeometryType::Polygon},
+    {"MultiPoint", TGeometryType::MultiPoint},
+    {"MultiLineString", TGeometryType::MultiLineString},
+    {"MultiPolygon", TGeometryType::MultiPolygon},
+    {"GeometryCollection", TGeometryType::Collection},
+};
+
+// Whether the objects of a feature's geometry are collections, by where they begin, for the
+// collections that name their members before their type. The first such collection finds the
+// types of every object inside it in one pass, so that each level is read once, not once more
+// per level above it.
+class TCollectionsAhead {
+public:
+  // Whether the object that begins at Begin names its type "GeometryCollection"; R stands at
+  // a member of that object.
+  bool IsCollection(const TJsonReader& R, size_t begin) {
+    if (!FCollection.contains(begin))
+      Survey(R, begin);
+    return FCollection.at(begin);
+  }
+
+private:
+  void Survey(const TJsonReader& R, size_t begin) {
+    std::string pointer = R.Pointer();
+    pointer.resize(pointer.rfind('/'));
+    // Where each open object began; arrays are NoObject.
+    constexpr size_t NoObject = SIZE_MAX;
+    std::vector<size_t> open;
+    TJsonReader walk(R.Text(), R.Prefix(), begin, pointer);
+    std::string name;
+    do {
+      if (!open.empty()) {
+        const size_t top = open.back();
+        if (!(top == NoObject ? walk.NextItem() : walk.NextMember(name))) {
+          if (top != NoObject)
+            FCollection.try_emplace(top, false);
+          open.pop_back();
+          continue;
+        }
+        if (top != NoObject && name == "type"sv && walk.Peek() == TJsonType::String) {
+          FCollection.try_emplace(top, walk.ReadString() == "GeometryCollection");
+          continue;
+        }
+      }
+      const size_t at = walk.ValueStart();
+      switch (walk.Peek()) {
+      case TJsonType::Object:
+        walk.BeginObject();
+        open.push_back(at);
+        break;
+      case TJsonType::Array:
+        walk.BeginArray();
+        open.push_back(NoObject);
+        break;
+      default:
+        walk.SkipValue();
+        break;
+      }
+    } while (!open.empty());
+  }
+
+  std::unordered_map<size_t, bool> FCollection;
+};
+
 class TGeometryReader {
 public:
   // The feature is named only in a message: by its place and the id read so far.
@@ -78,20 +145,28 @@ public:
     }
     if (R.Peek() != TJsonType::Object)
       Fail("a geometry is an object or null");
-    // The type may follow the coordinates; those are then read again once it is known.
+    // The type may follow the coordinates; those are then read again once it is known. Members
+    // of a collection are read in place once it is known ahead to be one.
     bool haveType = false;
     TGeometryType type{};
     size_t deferred = 0;
     std::string deferredPointer;
     bool haveCoordinates = false, haveGeometries = false;
+    const size_t begin = R.ValueStart();
     R.BeginObject();
     std::string name;
     while (R.NextMember(name)) {
       if (name == "type"sv) {
         type = ReadType();
         haveType = true;
-      } else if ((name == "coordinates" || name == "geometries"sv) && !haveType) {
-        (name == "coordinates" ? haveCoordinates : haveGeometries) = true;
+      } else if (name == "geometries"sv && !haveType) {
+        haveGeometries = true;
+        if (FAhead.IsCollection(R, begin))
+          ReadMembers(shapes);
+        else
+          R.SkipValue();
+      } else if (name == "coordinates"sv && !haveType) {
+        haveCoordinates = true;
         deferredPointer = R.Pointer();
         deferred = R.ValueStart();
         R.SkipValue();
@@ -110,16 +185,9 @@ public:
     const bool collection = type == TGeometryType::Collection;
     if (!(collection ? haveGeometries : haveCoordinates))
       Fail(std::string("missing member ") + (collection ? "\"geometries\"" : "\"coordinates\""));
-    if (!deferredPointer.empty()) {
-      const bool named = deferredPointer.ends_with(collection ? "/geometries" : "/coordinates");
-      if (named) {
-        TJsonReader again(R.Text(), R.Prefix(), deferred, deferredPointer);
-        TGeometryReader member(again, FIndex, FSourceId);
-        if (collection)
-          member.ReadMembers(shapes);
-        else
-          member.ReadCoordinates(type, shapes);
-      }
+    if (!deferredPointer.empty() && !collection) {
+      TJsonReader again(R.Text(), R.Prefix(), deferred, deferredPointer);
+      TGeometryReader(again, FIndex, FSourceId).ReadCoordinates(type, shapes);
     }
   }
 
@@ -132,16 +200,7 @@ private:
     if (R.Peek() != TJsonType::String)
       Fail("must be a string");
     const std::string type = R.ReadString();
-    static const std::pair<const char*, TGeometryType> names[] = {
-        {"Point", TGeometryType::Point},
-        {"LineString", TGeometryType::LineString},
-        {"Polygon", TGeometryType::Polygon},
-        {"MultiPoint", TGeometryType::MultiPoint},
-        {"MultiLineString", TGeometryType::MultiLineString},
-        {"MultiPolygon", TGeometryType::MultiPolygon},
-        {"GeometryCollection", TGeometryType::Collection},
-    };
-    for (const auto& [text, value] : names)
+    for (const auto& [text, value] : GeometryTypeNames)
       if (type == text)
         return value;
     // The reader stands past the value: the place is the member's.
@@ -187,9 +246,11 @@ private:
   // empty array, which only a point may be.
   bool Position(double& x, double& y) {
     // A position of two numbers, by far the most common, is read straight; anything else, and
-    // any problem, by the general reading from the same place.
+    // any problem, by the general reading from the same place, which also refuses a position
+    // nested too deep.
     const size_t start = R.Offset();
-    if (R.Take("[") && R.TakeNumber(x) && R.Take(",") && R.TakeNumber(y) && R.Take("]"))
+    if (R.Depth() < MaxJsonDepth && R.Take("[") && R.TakeNumber(x) && R.Take(",") &&
+        R.TakeNumber(y) && R.Take("]"))
       return true;
     R.Rewind(start);
     if (R.Peek() != TJsonType::Array)
@@ -264,6 +325,7 @@ private:
   size_t FIndex;
   const std::string& FSourceId;
   std::vector<std::pair<double, double>> FPoints;
+  TCollectionsAhead FAhead;
 };
 
 // What one feature gave before the ids are handed out.
@@ -304,8 +366,9 @@ TReadFeature ReadFeature(TJsonReader& R, size_t index) {
       feature.SourceId = std::string(R.Text().substr(begin, R.Offset() - begin));
       if (type == TJsonType::Number)
         text = feature.SourceId;
+      // An id with a NUL character would be cut short wherever the host hands it out.
       feature.Fits = feature.Fits && ExactCp1251(text, feature.Id) && !feature.Id.empty() &&
-                     feature.Id.size() <= IdWidth;
+                     feature.Id.size() <= IdWidth && feature.Id.find('\0') == AnsiString::npos;
     } else if (member == "geometry"sv) {
       // A feature without a geometry member is read as one whose geometry is null.
       TGeometryReader(R, index, feature.SourceId).Read(feature.Shapes);

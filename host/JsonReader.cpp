@@ -1,14 +1,16 @@
 #include "host/JsonReader.h"
 
+#include "platform/winapi/FileReplace.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <iostream>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,9 @@ constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 
 // Up to this many names of one object are searched in place.
 constexpr size_t FewKeys = 32;
+
+// What a pipe is first read into; the buffer doubles as it fills.
+constexpr size_t FirstReadSize = 64 * 1024;
 
 } // namespace
 
@@ -68,56 +73,57 @@ bool ExactCp1251(const std::string& utf8, AnsiString& text) {
 }
 
 std::string ReadTextFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file)
-    throw EProjectFile(Cp1251(path) + ": cannot be opened");
-  const std::streamoff size = file.tellg();
-  std::string text;
-  if (size > 0) {
-    text.resize(static_cast<size_t>(size));
-    file.seekg(0);
-    file.read(text.data(), size);
+  const bool standardInput = path == StandardStream;
+  const std::string name = standardInput ? std::string("standard input") : Cp1251(path);
+  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw EProjectFile(name + ": cannot be opened: " + std::strerror(errno));
+  // A regular file is read in one go; a pipe in growing steps. Either way it is read to its end,
+  // so a file that grows or shrinks meanwhile is read as it then is.
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  std::string text(regular ? static_cast<size_t>(info.st_size) + 1 : FirstReadSize, '\0');
+  size_t size = 0;
+  for (;;) {
+    if (size == text.size())
+      text.resize(text.size() * 2);
+    const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      const int error = errno;
+      if (!standardInput)
+        ::close(fd);
+      throw EProjectFile(name + ": cannot be read: " + std::strerror(error));
+    }
+    if (n == 0)
+      break;
+    size += static_cast<size_t>(n);
   }
-  if (size < 0 || file.bad() || file.gcount() != size)
-    throw EProjectFile(Cp1251(path) + ": cannot be read");
+  if (!standardInput)
+    ::close(fd);
+  text.resize(size);
   return text;
 }
 
-TMappedTextFile::TMappedTextFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat info {};
-  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    void* mapping = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
-                           MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (mapping != MAP_FAILED) {
-      FMapping = mapping;
-      FSize = static_cast<size_t>(info.st_size);
-      FText = std::string_view(static_cast<const char*>(mapping), FSize);
+void WriteTextFile(const std::string& path, std::string_view text,
+                   const volatile std::sig_atomic_t* stop) {
+  if (path == StandardStream) {
+    std::cout.flush();
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n < 0)
+        throw EProjectFile(std::string("standard output: cannot be written: ") +
+                           std::strerror(errno));
+      done += static_cast<size_t>(n);
     }
+    return;
   }
-  if (fd >= 0)
-    ::close(fd);
-  // Empty files, pipes and whatever cannot be mapped are read; so are the files that cannot be
-  // opened, for the same message.
-  if (FMapping == nullptr) {
-    FCopy = ReadTextFile(path);
-    FText = FCopy;
-  }
-}
-
-TMappedTextFile::~TMappedTextFile() {
-  if (FMapping != nullptr)
-    ::munmap(FMapping, FSize);
-}
-
-void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file)
-    throw EProjectFile(Cp1251(path) + ": cannot be created");
-  file << text;
-  file.close();
-  if (!file)
-    throw EProjectFile(Cp1251(path) + ": cannot be written");
+  const TFileReplaceResult written = ReplaceFileContents(path, text, stop);
+  if (written.Failed())
+    throw EProjectFile(Cp1251(path) + ": " + written.Problem());
 }
 
 TJsonReader::TJsonReader(std::string_view text, std::string prefix, size_t start,

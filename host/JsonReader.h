@@ -6,6 +6,7 @@
 
 #include "host/ProjectFile.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,29 +24,18 @@ std::string TextPlace(std::string_view text, size_t offset);
 // The UTF-8 text in code page 1251, when every character of it is one of the code page's.
 bool ExactCp1251(const std::string& utf8, AnsiString& text);
 
-// A whole file, or EProjectFile naming it (in code page 1251).
+// The path that names standard input to ReadTextFile and standard output to WriteTextFile.
+inline constexpr const char* StandardStream = "-";
+
+// A whole file read into memory, whatever it is (a regular file, a pipe, a device), so that a
+// file that changes while it is read can give a wrong text but no fault; or EProjectFile naming
+// it (in code page 1251) with the system's reason.
 std::string ReadTextFile(const std::string& path);
-
-// A whole file to read once, without a copy where the file can be mapped (else read as
-// ReadTextFile reads it). The text is valid while the object lives; nothing may write the file
-// meanwhile.
-class TMappedTextFile {
-public:
-  explicit TMappedTextFile(const std::string& path);
-  ~TMappedTextFile();
-  TMappedTextFile(const TMappedTextFile&) = delete;
-  TMappedTextFile& operator=(const TMappedTextFile&) = delete;
-
-  std::string_view Text() const { return FText; }
-
-private:
-  void* FMapping = nullptr;
-  size_t FSize = 0;
-  std::string FCopy;
-  std::string_view FText;
-};
-// Replaces the file by Text, or raises EProjectFile naming it.
-void WriteTextFile(const std::string& path, const std::string& text);
+// Replaces the file by Text as a whole (see ReplaceFileContents): a failure, or Stop turning
+// non-zero before the text is in place, leaves the file as it was and raises EProjectFile naming
+// it with the system's reason.
+void WriteTextFile(const std::string& path, std::string_view text,
+                   const volatile std::sig_atomic_t* stop = nullptr);
 
 enum class TJsonType { Null, Boolean, Number, String, Array, Object };
 
@@ -86,6 +76,8 @@ public:
   // Where the next value begins (after Peek) and where the last value read ended.
   size_t ValueStart();
   size_t Offset() const { return FPos; }
+  // The objects and arrays open around the next value.
+  size_t Depth() const { return FDepth; }
   std::string_view Text() const { return FText; }
   const std::string& Prefix() const { return FPrefix; }
 

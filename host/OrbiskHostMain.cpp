@@ -2,12 +2,15 @@
 // line, as a person works it in the GIS.
 //
 //   orbisk-host check PROJECT [--scope S] [--bounds B] [--distance D] [--off KINDS] [--on KINDS]
-//                             [--format text|json] [--module PATH]
+//                             [--format text|json|geojson] [--fix KIND] [--save OUT] [--svg FILE]
+//                             [--module PATH]
+//   orbisk-host shell PROJECT [--module PATH]
 //   orbisk-host register [--app-id ID] [--inactive] [--unregister] [--registry FILE] [--module
 //   PATH]
 //
-// PROJECT is a project file of the host or a GeoJSON feature collection. Exit status: 0 no
-// errors found, 1 errors or warnings found, 2 bad input or a failure.
+// PROJECT is a project file of the host or a GeoJSON feature collection ("-": standard input).
+// Exit status: 0 no errors found, 1 errors or warnings found, 2 bad input or a failure, 130
+// stopped by Ctrl-C.
 #include "host/CheckerDriver.h"
 #include "host/CheckerKinds.h"
 #include "host/GeoJson.h"
@@ -24,15 +27,18 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <numbers>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -42,6 +48,8 @@ using ordered_json = nlohmann::ordered_json;
 constexpr int ExitClean = 0;
 constexpr int ExitFound = 1;
 constexpr int ExitFailure = 2;
+// The shell's convention for a program ended by SIGINT.
+constexpr int ExitStopped = 130;
 
 // Short markers of the tree's icons.
 const char* IconMarker(int icon) {
@@ -78,19 +86,17 @@ bool IsGeoJson(std::string_view text) {
 }
 
 TInput ReadAnyProject(const std::string& path) {
-  // The file is mapped only while it is read: --save may write the same file. A collection
-  // keeps a copy of its text, for writing its features back as they were.
-  std::optional<TMappedTextFile> file(std::in_place, path);
-  if (IsGeoJson(file->Text())) {
-    std::string text(file->Text());
-    file.reset();
+  // Read whole before anything else is done: --save may write the same file. A collection keeps
+  // its text, for writing its features back as they were.
+  std::string text = ReadTextFile(path);
+  if (IsGeoJson(text)) {
     TGeoJsonProject geoJson =
         ParseGeoJson(std::move(text), std::filesystem::path(path).stem().string(), path);
     // The host holds the project from here on; the collection keeps what writing it back needs.
     TProjectData project = std::move(geoJson.Project);
     return TInput{std::move(project), std::move(geoJson)};
   }
-  return TInput{ParseProject(file->Text(), path), std::nullopt};
+  return TInput{ParseProject(text, path), std::nullopt};
 }
 
 // Positions along an arc from A to B of that bulge, B included, A not.
@@ -140,20 +146,46 @@ ordered_json LinePositions(const std::vector<TCommandData>& commands) {
   return positions;
 }
 
-// Where a GeoJSON feature's id could not be an object's, which feature the object is.
-using TFeatureNames = std::map<std::string, std::string>;
+// Where a GeoJSON feature's id could not be an object's, which feature the object is: its JSON
+// pointer, and its own id as JSON text (empty when it has none).
+struct TFeatureName {
+  std::string Pointer;
+  std::string SourceId;
+};
+using TFeatureNames = std::map<std::string, TFeatureName>;
 
-TFeatureNames FeatureNames(const TInput& input) {
+void CollectObjectIds(const std::vector<TReportNode>& nodes, std::set<std::string>& ids) {
+  for (const TReportNode& node : nodes) {
+    if (!node.ObjectId.empty())
+      ids.insert(node.ObjectId);
+    CollectObjectIds(node.Children, ids);
+  }
+}
+
+// The features of the objects that the tree names, where their ids were made up.
+TFeatureNames FeatureNames(const TInput& input, const std::vector<TReportNode>& tree) {
   TFeatureNames names;
   if (!input.GeoJson)
     return names;
+  std::set<std::string> named;
+  CollectObjectIds(tree, named);
   const std::vector<TGeoJsonFeature>& features = input.GeoJson->Features;
-  for (size_t i = 0; i < features.size(); ++i)
+  for (size_t i = 0; i < features.size() && names.size() < named.size(); ++i)
     if (!features[i].OwnId)
-      names[Cp1251ToUtf8(features[i].ObjectId)] =
-          "/features/" + std::to_string(i) +
-          (features[i].SourceId.empty() ? "" : ", id " + features[i].SourceId);
+      if (std::string id = Cp1251ToUtf8(features[i].ObjectId); named.contains(id))
+        names[std::move(id)] = {"/features/" + std::to_string(i), features[i].SourceId};
   return names;
+}
+
+// The feature of an object whose id was made up, as members of a report's record: "feature"
+// its pointer, "featureId" its own id where it has one.
+void AddFeature(const TFeatureNames& features, const std::string& objectId, ordered_json& record) {
+  const auto feature = features.find(objectId);
+  if (feature == features.end())
+    return;
+  record["feature"] = feature->second.Pointer;
+  if (!feature->second.SourceId.empty())
+    record["featureId"] = ordered_json::parse(feature->second.SourceId);
 }
 
 // The tree indented, each node with its icon; with Number, every line numbered in tree order.
@@ -167,7 +199,8 @@ void PrintText(const std::vector<TReportNode>& nodes, int depth, const TFeatureN
     if (node.Icon == tiObject && !node.ObjectId.empty()) {
       out << " (" << node.ObjectId;
       if (auto feature = features.find(node.ObjectId); feature != features.end())
-        out << " = " << feature->second;
+        out << " = " << feature->second.Pointer
+            << (feature->second.SourceId.empty() ? "" : ", id " + feature->second.SourceId);
       out << ")";
     }
     out << '\n';
@@ -276,7 +309,8 @@ void ForEachError(const std::vector<TReportNode>& nodes, const std::string& obje
 // The error as a feature of a layer to open beside the data: its geometry is what selecting it
 // draws (its point, its segments, its points or its parts), none for the kinds that draw
 // nothing.
-ordered_json ErrorFeature(const TReportNode& node, const std::string& objectId) {
+ordered_json ErrorFeature(const TReportNode& node, const std::string& objectId,
+                          const TFeatureNames& features) {
   ordered_json geometry;
   auto many = [&node](const char* type, auto part) {
     ordered_json coordinates = ordered_json::array();
@@ -313,13 +347,14 @@ ordered_json ErrorFeature(const TReportNode& node, const std::string& objectId) 
     break;
   }
   const TCheckerKind& kind = CheckerKinds()[static_cast<size_t>(node.Kind - 1)];
+  ordered_json properties = {{"kind", node.Kind},
+                             {"name", kind.Name},
+                             {"text", node.Text},
+                             {"severity", kind.Warning ? "warning" : "error"},
+                             {"objectId", objectId}};
+  AddFeature(features, objectId, properties);
   return {{"type", "Feature"},
-          {"properties",
-           {{"kind", node.Kind},
-            {"name", kind.Name},
-            {"text", node.Text},
-            {"severity", kind.Warning ? "warning" : "error"},
-            {"objectId", objectId}}},
+          {"properties", std::move(properties)},
           {"geometry", std::move(geometry)}};
 }
 
@@ -328,6 +363,61 @@ int CountErrors(const std::vector<TReportNode>& nodes) {
   for (const TReportNode& node : nodes)
     found += node.Kind != 0 ? 1 : CountErrors(node.Children);
   return found;
+}
+
+// How many errors of each kind the tree shows, by kind number.
+std::map<int, int> CountByKind(const std::vector<TReportNode>& tree) {
+  std::map<int, int> counts;
+  ForEachError(tree, "",
+               [&counts](const TReportNode& node, const std::string&) { ++counts[node.Kind]; });
+  return counts;
+}
+
+const TCheckerKind& KindOf(int kind) {
+  return CheckerKinds()[static_cast<size_t>(kind - 1)];
+}
+
+// The counts of errors and of warnings, then each kind found with its count.
+void PrintSummary(const std::vector<TReportNode>& tree, std::ostream& out) {
+  const std::map<int, int> counts = CountByKind(tree);
+  if (counts.empty())
+    return;
+  int errors = 0, warnings = 0;
+  for (const auto& [kind, count] : counts)
+    (KindOf(kind).Warning ? warnings : errors) += count;
+  out << "\nsummary: " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+      << (warnings == 1 ? " warning\n" : " warnings\n");
+  for (const auto& [kind, count] : counts)
+    out << std::setw(8) << count << "  " << KindOf(kind).Name
+        << (KindOf(kind).Warning ? " (warning)\n" : "\n");
+}
+
+ordered_json SummaryJson(const std::vector<TReportNode>& tree) {
+  const std::map<int, int> counts = CountByKind(tree);
+  int errors = 0, warnings = 0;
+  ordered_json kinds = ordered_json::object();
+  for (const auto& [kind, count] : counts) {
+    (KindOf(kind).Warning ? warnings : errors) += count;
+    kinds[KindOf(kind).Name] = count;
+  }
+  return {{"errors", errors}, {"warnings", warnings}, {"kinds", std::move(kinds)}};
+}
+
+std::string UnknownKind(const std::string& name) {
+  return "unknown kind \"" + name + "\" (the kinds are " + KindNames() + ")";
+}
+
+// The near-points distance as typed: empty when it is a finite number of at least 0, else what
+// is wrong with it.
+std::string DistanceProblem(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end)
+    return "'" + text + "' is not a valid floating point value";
+  if (!std::isfinite(value) || value < 0)
+    return "the near-points distance is a finite number of at least 0, not " + text;
+  return {};
 }
 
 // "SelfIntersect,NearPoints" into the switches, or a message naming the unknown kind.
@@ -340,7 +430,7 @@ bool ParseKinds(const std::string& list, bool on, std::map<int, bool>& switches,
       continue;
     const TCheckerKind* kind = KindOfName(name);
     if (kind == nullptr) {
-      problem = "unknown kind \"" + name + "\" (the kinds are NoShapes, EmptyShapes, ...)";
+      problem = UnknownKind(name);
       return false;
     }
     switches[kind->Kind] = on;
@@ -348,11 +438,24 @@ bool ParseKinds(const std::string& list, bool on, std::map<int, bool>& switches,
   return true;
 }
 
-// Ctrl-C presses "Стоп" and confirms it: the run unwinds and the tree built so far is reported.
+// What Ctrl-C does. While nothing is at stake (the input is read, the report is written) it ends
+// the program at once. Otherwise it is noted: a run presses "Стоп" in its progress dialog and
+// confirms it, so the run unwinds and the tree built so far is reported; a save leaves the
+// target as it was; and nothing is saved after it.
+enum TInterruptPhase : int { EndAtOnce, Noted };
+volatile std::sig_atomic_t InterruptPhase = EndAtOnce;
+// 1 once Ctrl-C was pressed, 2 once a run was asked to stop.
 volatile std::sig_atomic_t Interrupted = 0;
 
 void OnInterrupt(int) {
-  Interrupted = 1;
+  if (InterruptPhase == EndAtOnce) {
+    static const char message[] = "\norbisk-host: stopped\n";
+    if (write(STDERR_FILENO, message, sizeof message - 1) < 0) {
+    }
+    _exit(ExitStopped);
+  }
+  if (Interrupted == 0)
+    Interrupted = 1;
 }
 
 // While a run is long, its progress dialog's bars are shown on standard error when that is a
@@ -360,9 +463,13 @@ void OnInterrupt(int) {
 class TProgressMirror {
 public:
   TProgressMirror() : FOn(isatty(2) != 0) {}
-  ~TProgressMirror() {
+  ~TProgressMirror() { Clear(); }
+
+  // The line shown is blanked out, so what follows on the terminal begins at its start.
+  void Clear() {
     if (FShown)
-      std::cerr << '\n';
+      std::cerr << '\r' << std::string(FWidth, ' ') << '\r' << std::flush;
+    FShown = false;
   }
 
   void Update() {
@@ -387,11 +494,13 @@ public:
     }
     std::cerr << "\r" << line << "   " << std::flush;
     FShown = true;
+    FWidth = std::max(FWidth, line.size() + 3);
   }
 
 private:
   bool FOn;
   bool FShown = false;
+  size_t FWidth = 0;
   std::chrono::steady_clock::time_point FLast{};
 };
 
@@ -400,10 +509,9 @@ private:
 void WatchRun(THost& host, TCheckerDriver& driver, TProgressMirror& mirror) {
   host.Calls().OnCall = [&driver, &mirror](std::string_view) {
     mirror.Update();
-    if (Interrupted == 1) {
+    // Until the progress dialog is there to press, the next call tries again.
+    if (Interrupted == 1 && driver.RequestStop())
       Interrupted = 2;
-      driver.RequestStop();
-    }
   };
 }
 
@@ -437,6 +545,32 @@ std::vector<THostDrawing> MarkersOf(const std::vector<TReportNode>& tree, bool a
   return drawings;
 }
 
+// The project in the form it was read, to Path (or standard output for "-"); a Ctrl-C before
+// the new file is in place leaves the old one.
+void SaveProject(const std::string& path, const TInput& input, const TProjectData& project) {
+  WriteTextFile(path,
+                input.GeoJson ? GeoJsonOfProject(*input.GeoJson, project) : ProjectToJson(project),
+                &Interrupted);
+}
+
+// Writes a file unless Ctrl-C was pressed; false when it was, before or while the file was
+// written, and the file was then left as it was.
+bool WriteUnlessStopped(const std::string& path, const std::function<void()>& write) {
+  if (Interrupted != 0)
+    return false;
+  try {
+    write();
+  } catch (const EProjectFile&) {
+    if (Interrupted == 0)
+      throw;
+  }
+  if (Interrupted == 0)
+    return true;
+  std::cerr << "orbisk-host: stopped: " << (path == StandardStream ? "standard output" : path)
+            << " was not written\n";
+  return false;
+}
+
 int RunCheck(const TCheckArguments& options) {
   TCheckRequest request;
   const std::vector<std::string> scopes = {"selected", "layer", "map", "all"};
@@ -445,19 +579,25 @@ int RunCheck(const TCheckArguments& options) {
   request.VisibleAreaOnly = options.Bounds == "visible";
   request.Distance = options.Distance;
   std::map<int, bool> switches;
-  std::string problem;
-  if (!ParseKinds(options.Off, false, switches, problem) ||
+  std::string problem = DistanceProblem(options.Distance);
+  if (!problem.empty() || !ParseKinds(options.Off, false, switches, problem) ||
       !ParseKinds(options.On, true, switches, problem)) {
     std::cerr << "orbisk-host: " << problem << '\n';
     return ExitFailure;
   }
   const TCheckerKind* fix = nullptr;
   if (!options.Fix.empty() && (fix = KindOfName(options.Fix)) == nullptr) {
-    std::cerr << "orbisk-host: unknown kind \"" << options.Fix << "\" for --fix\n";
+    std::cerr << "orbisk-host: " << UnknownKind(options.Fix) << " for --fix\n";
+    return ExitFailure;
+  }
+  if (fix != nullptr && !fix->Fixable) {
+    std::cerr << "orbisk-host: the window has no fix for " << fix->Name
+              << " (the kinds it fixes are " << KindNames(true) << ")\n";
     return ExitFailure;
   }
 
   TInput input = ReadAnyProject(options.Project);
+  InterruptPhase = Noted;
   THost host(std::move(input.Project));
   // The call log is for tests; a long run would only fill memory with it.
   host.Calls().SetLogging(false);
@@ -466,64 +606,84 @@ int RunCheck(const TCheckArguments& options) {
   std::vector<std::string> messages;
   bool fixed = false;
   {
-    TCheckerDriver driver(host, options.Module);
+    // The mirror outlives the driver, whose closing of the window still calls the host.
     TProgressMirror mirror;
+    TCheckerDriver driver(host, options.Module);
     WatchRun(host, driver, mirror);
     if (!switches.empty())
       driver.SetSwitches(switches);
-    driver.Check(request);
-    if (fix != nullptr)
+    if (Interrupted == 0)
+      driver.Check(request);
+    if (fix != nullptr && Interrupted == 0)
       fixed = driver.FixAll(fix->Kind);
     tree = driver.Tree(true);
     messages = driver.Agent().Messages;
   }
+  host.Calls().OnCall = nullptr;
   for (const std::string& message : messages)
     std::cerr << "orbisk-host: the checker says: " << message << '\n';
-  if (fix != nullptr && !fixed)
-    std::cerr << "orbisk-host: no error of the kind " << fix->Name << " to fix\n";
+  if (fix != nullptr && Interrupted == 0) {
+    const std::map<int, int> counts = CountByKind(tree);
+    const auto left = counts.find(fix->Kind);
+    if (!fixed)
+      std::cerr << "orbisk-host: no error of the kind " << fix->Name << " to fix\n";
+    else if (left != counts.end())
+      std::cerr << "orbisk-host: " << left->second << " error" << (left->second == 1 ? "" : "s")
+                << " of the kind " << fix->Name << " left after the fix\n";
+  }
 
   // Selecting nodes to fix and to report selected objects on the map: the project is saved with
   // the selection it came with.
   host.Project().Selection = selection;
-  if (!options.Save.empty()) {
-    if (input.GeoJson)
-      WriteGeoJsonFile(options.Save, *input.GeoJson, host.Project());
-    else
-      WriteProjectFile(options.Save, host.Project());
-  }
+  if (!options.Save.empty())
+    WriteUnlessStopped(options.Save, [&] { SaveProject(options.Save, input, host.Project()); });
   if (!options.Svg.empty())
-    WriteTextFile(options.Svg, MapViewSvg(host.Project(), MarkersOf(tree, options.AllMarkers)));
+    WriteUnlessStopped(options.Svg, [&] {
+      WriteTextFile(options.Svg, MapViewSvg(host.Project(), MarkersOf(tree, options.AllMarkers)),
+                    &Interrupted);
+    });
   // The objects go back to the system with the process: freeing a large layer object by object
   // would take about a tenth of the run. Kept reachable, so no leak checker counts them.
   [[maybe_unused]] static const TProjectData* const leftToTheSystem =
       new TProjectData(std::move(host.Project()));
 
+  // From here on nothing is at stake: Ctrl-C ends the program.
+  const bool stopped = Interrupted != 0;
+  InterruptPhase = EndAtOnce;
   const int found = CountErrors(tree);
+  const TFeatureNames features = FeatureNames(input, tree);
   if (options.Format == "json") {
     ordered_json errors = ordered_json::array();
-    const TFeatureNames features = FeatureNames(input);
     ForEachError(tree, "", [&](const TReportNode& node, const std::string& objectId) {
       ordered_json error = ErrorJson(node, objectId);
-      if (auto feature = features.find(objectId); feature != features.end())
-        error["feature"] = feature->second;
+      AddFeature(features, objectId, error);
       errors.push_back(std::move(error));
     });
     ordered_json out;
     out["project"] = options.Project;
+    out["stopped"] = stopped;
     out["errors"] = std::move(errors);
+    out["summary"] = SummaryJson(tree);
     std::cout << out.dump(2) << '\n';
   } else if (options.Format == "geojson") {
-    ordered_json features = ordered_json::array();
+    ordered_json layer = ordered_json::array();
     ForEachError(tree, "", [&](const TReportNode& node, const std::string& objectId) {
-      features.push_back(ErrorFeature(node, objectId));
+      layer.push_back(ErrorFeature(node, objectId, features));
     });
-    const ordered_json layer = {{"type", "FeatureCollection"},
-                                {"name", "orbisk-errors"},
-                                {"features", std::move(features)}};
-    std::cout << layer.dump(1) << '\n';
+    const ordered_json collection = {{"type", "FeatureCollection"},
+                                     {"name", "orbisk-errors"},
+                                     {"stopped", stopped},
+                                     {"features", std::move(layer)}};
+    std::cout << collection.dump(1) << '\n';
   } else {
-    PrintText(tree, 0, FeatureNames(input), std::cout);
+    PrintText(tree, 0, features, std::cout);
+    PrintSummary(tree, std::cout);
+    if (stopped)
+      std::cout << "stopped by Ctrl-C: the tree holds what was found until then\n";
   }
+  std::cout.flush();
+  if (stopped)
+    return ExitStopped;
   // The checker refused the run (a distance that is no number): nothing was checked.
   if (!messages.empty() && tree.empty())
     return ExitFailure;
@@ -543,14 +703,71 @@ void ShellHelp(std::ostream& out) {
          "  help | quit\n";
 }
 
+// "start [selected|layer|map|all] [visible|all] [DISTANCE]": the words in that order, each of
+// them may be left out. Empty, or what is wrong with the words.
+std::string ParseStart(std::istringstream& words, TCheckRequest& request) {
+  static const std::vector<std::string> scopes = {"selected", "layer", "map", "all"};
+  std::vector<std::string> list;
+  for (std::string word; words >> word;)
+    list.push_back(word);
+  size_t at = 0;
+  if (at < list.size())
+    if (const auto scope = std::find(scopes.begin(), scopes.end(), list[at]);
+        scope != scopes.end()) {
+      request.Scope = static_cast<int>(scope - scopes.begin());
+      ++at;
+    }
+  if (at < list.size() && (list[at] == "visible" || list[at] == "all"))
+    request.VisibleAreaOnly = list[at++] == "visible";
+  if (at < list.size()) {
+    if (std::string problem = DistanceProblem(list[at]); !problem.empty())
+      return problem;
+    request.Distance = list[at++];
+  }
+  if (at < list.size())
+    return "unexpected \"" + list[at] +
+           "\" (start [selected|layer|map|all] [visible|all] [DISTANCE])";
+  return {};
+}
+
+// "select N": one whole number from 0 to Count. Empty, or what is wrong with the words.
+std::string ParseSelect(std::istringstream& words, size_t count, size_t& number) {
+  std::string word, extra;
+  words >> word >> extra;
+  const char* end = word.data() + word.size();
+  const auto [stop, error] = std::from_chars(word.data(), end, number);
+  if (word.empty() || !extra.empty() || error != std::errc() || stop != end)
+    return "select takes one node number, from 0 (none) to " + std::to_string(count);
+  if (number > count)
+    return "no node " + word + " (the tree has " + std::to_string(count) + ")";
+  return {};
+}
+
+// "options KIND=on|off ...": every word checked before any is used. Empty, or what is wrong.
+std::string ParseOptions(std::istringstream& words, std::map<int, bool>& switches) {
+  for (std::string word; words >> word;) {
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : word.substr(equals + 1);
+    const TCheckerKind* kind = KindOfName(name);
+    if (kind == nullptr && equals != std::string::npos)
+      return UnknownKind(name);
+    if (kind == nullptr || (value != "on" && value != "off"))
+      return "not a switch: " + word + " (KIND=on or KIND=off)";
+    switches[kind->Kind] = value == "on";
+  }
+  return {};
+}
+
 int RunShell(const std::string& projectPath, const std::string& module) {
   TInput input = ReadAnyProject(projectPath);
+  InterruptPhase = Noted;
   THost host(std::move(input.Project));
   host.Calls().SetLogging(false);
-  TCheckerDriver driver(host, module);
+  // The mirror outlives the driver, whose closing of the window still calls the host.
   TProgressMirror mirror;
+  TCheckerDriver driver(host, module);
   WatchRun(host, driver, mirror);
-  const TFeatureNames features = FeatureNames(input);
   std::cout << "orbisk-host shell: " << projectPath << " (help for the commands)\n";
   std::string line;
   while (std::cout << "> " << std::flush, std::getline(std::cin, line)) {
@@ -567,28 +784,21 @@ int RunShell(const std::string& projectPath, const std::string& module) {
         ShellHelp(std::cout);
       } else if (command == "start") {
         TCheckRequest request;
-        const std::vector<std::string> scopes = {"selected", "layer", "map", "all"};
-        std::string word;
-        while (words >> word) {
-          const auto scope = std::find(scopes.begin(), scopes.end(), word);
-          if (scope != scopes.end())
-            request.Scope = static_cast<int>(scope - scopes.begin());
-          else if (word == "visible")
-            request.VisibleAreaOnly = true;
-          else
-            request.Distance = word;
-        }
+        if (const std::string problem = ParseStart(words, request); !problem.empty())
+          throw Exception(problem);
         driver.Check(request);
-        std::cout << CountErrors(driver.Tree(false)) << " errors and warnings\n";
+        // A run the dialog refused leaves the old tree: its count would tell of no run.
+        if (driver.Agent().Messages.size() == told)
+          std::cout << CountErrors(driver.Tree(false)) << " errors and warnings\n";
       } else if (command == "tree") {
         int number = 0;
-        PrintText(driver.Tree(false), 0, features, std::cout, &number);
+        const std::vector<TReportNode> tree = driver.Tree(true);
+        PrintText(tree, 0, FeatureNames(input, tree), std::cout, &number);
       } else if (command == "select") {
         size_t number = 0;
-        words >> number;
         const std::vector<HTREEITEM> items = driver.Items();
-        if (number > items.size())
-          throw Exception("no node " + std::to_string(number));
+        if (const std::string problem = ParseSelect(words, items.size(), number); !problem.empty())
+          throw Exception(problem);
         driver.Select(number == 0 ? nullptr : items[number - 1]);
         std::cout << "selected on the map: ";
         for (const AnsiString& id : host.Project().Selection)
@@ -605,33 +815,29 @@ int RunShell(const std::string& projectPath, const std::string& module) {
         std::cout << CountErrors(driver.Tree(false)) << " errors and warnings left\n";
       } else if (command == "options") {
         std::map<int, bool> switches;
-        std::string word;
-        while (words >> word) {
-          const size_t equals = word.find('=');
-          const TCheckerKind* kind = KindOfName(word.substr(0, equals));
-          if (kind == nullptr || equals == std::string::npos)
-            throw Exception("not a switch: " + word + " (KIND=on or KIND=off)");
-          switches[kind->Kind] = word.substr(equals + 1) != "off";
-        }
+        if (const std::string problem = ParseOptions(words, switches); !problem.empty())
+          throw Exception(problem);
         driver.SetSwitches(switches);
       } else if (command == "svg" || command == "save") {
         std::string file;
         words >> file;
         if (file.empty())
           throw Exception(command + " needs a file");
-        if (command == "svg")
-          WriteTextFile(file, MapViewSvg(host.Project(), host.Drawings()));
-        else if (input.GeoJson)
-          WriteGeoJsonFile(file, *input.GeoJson, host.Project());
-        else
-          WriteProjectFile(file, host.Project());
-        std::cout << "written: " << file << '\n';
+        const bool written = WriteUnlessStopped(file, [&] {
+          if (command == "svg")
+            WriteTextFile(file, MapViewSvg(host.Project(), host.Drawings()), &Interrupted);
+          else
+            SaveProject(file, input, host.Project());
+        });
+        if (written)
+          std::cout << "written: " << file << '\n';
       } else {
         std::cout << "unknown command " << command << " (help for the commands)\n";
       }
     } catch (const Exception& e) {
       std::cout << "error: " << Cp1251ToUtf8(e.Message) << '\n';
     }
+    mirror.Clear();
     const std::vector<std::string>& messages = driver.Agent().Messages;
     for (size_t i = told; i < messages.size(); ++i)
       std::cout << "the checker says: " << messages[i] << '\n';
@@ -663,15 +869,28 @@ int RunRegister(const TRegisterOptions& options) {
       hr = module.R7DllRegisterAddOn(options.AppId.c_str(), options.Inactive ? FALSE : TRUE);
   }
   if (FAILED(hr)) {
+    const std::string problem = GetRegistryFileProblem();
     std::cerr << "orbisk-host: the registration failed (" << std::hex << "0x"
               << static_cast<uint32_t>(hr)
               << "); registry: " << (GetRegistryFile().empty() ? "in memory" : GetRegistryFile())
-              << '\n';
+              << (problem.empty() ? "" : ": " + problem) << '\n';
     return ExitFailure;
   }
   std::cout << (options.Unregister ? "unregistered" : "registered") << " in "
             << (GetRegistryFile().empty() ? "the registry in memory" : GetRegistryFile()) << '\n';
   return ExitClean;
+}
+
+// The kinds by name, as the options take them, each with what it means.
+std::string KindsHelp() {
+  std::ostringstream out;
+  out << "Kinds of error (W: a warning; F: --fix fixes it):\n";
+  for (const TCheckerKind& kind : CheckerKinds())
+    out << "  " << std::left << std::setw(22) << kind.Name << (kind.Warning ? 'W' : ' ')
+        << (kind.Fixable ? 'F' : ' ') << "  " << kind.Meaning << '\n';
+  out << "Exit status: 0 nothing found, 1 errors or warnings found, 2 bad input or a failure, "
+         "130 stopped by Ctrl-C.";
+  return out.str();
 }
 
 } // namespace
@@ -682,7 +901,9 @@ int main(int argc, char** argv) {
 
   TCheckArguments check;
   CLI::App* checkCommand = app.add_subcommand("check", "Check a project and print the result tree");
-  checkCommand->add_option("project", check.Project, "A project file or a GeoJSON collection")
+  checkCommand
+      ->add_option("project", check.Project,
+                   "A project file or a GeoJSON collection (-: standard input)")
       ->required();
   checkCommand->add_option("--scope", check.Scope, "Where to search")
       ->check(CLI::IsMember({"selected", "layer", "map", "all"}))
@@ -690,7 +911,10 @@ int main(int argc, char** argv) {
   checkCommand->add_option("--bounds", check.Bounds, "The visible area or the whole territory")
       ->check(CLI::IsMember({"visible", "all"}))
       ->capture_default_str();
-  checkCommand->add_option("--distance", check.Distance, "The near-points distance")
+  checkCommand
+      ->add_option("--distance", check.Distance,
+                   "The near-points distance, in the units of the data's coordinates (degrees for "
+                   "longitude and latitude: 1e-6 is about 0.1 m)")
       ->capture_default_str();
   checkCommand->add_option("--off", check.Off, "Kinds to leave out, comma separated");
   checkCommand->add_option("--on", check.On, "Kinds to check, comma separated");
@@ -701,10 +925,12 @@ int main(int argc, char** argv) {
   checkCommand->add_option("--fix", check.Fix,
                            "Fix every error of this kind through the window's fix-all button");
   checkCommand->add_option("--save", check.Save,
-                           "Write the project, fixes included, in the form it was read");
+                           "Write the project, fixes included, in the form it was read (-: "
+                           "standard output)");
   checkCommand->add_option("--svg", check.Svg, "Draw the map view with the first error's markers");
   checkCommand->add_flag("--all-markers", check.AllMarkers,
                          "Draw the markers of every error on the picture");
+  checkCommand->footer(KindsHelp());
 
   std::string shellProject;
   std::string shellModule = ORBISK_MODULE;

@@ -124,13 +124,16 @@ private:
       read();
   }
 
-  // A text in code page 1251.
+  // A text in code page 1251. The host hands its texts out up to their first NUL, so a text
+  // that holds one would be read as another.
   AnsiString ReadText() {
     if (R.Peek() != TJsonType::String)
       R.Refuse("must be a string");
     AnsiString text;
     if (!ExactCp1251(R.ReadString(), text))
       R.Refuse("holds a character that code page 1251 lacks");
+    if (text.find('\0') != AnsiString::npos)
+      R.Refuse("holds a NUL character (\\u0000), which a text of the host cannot hold");
     return text;
   }
 

@@ -2,7 +2,8 @@
 # Installs with apt-get the packages that the build needs and this machine lacks.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+# clang builds the sanitizer build.
+packages=(g++ clang cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
           nlohmann-json3-dev libcli11-dev libgeos-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,12 +1,13 @@
 #include "platform/winapi/RegistryStore.h"
 
+#include "platform/winapi/FileReplace.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -53,6 +54,8 @@ struct TRegistryState {
   bool Loaded = false;
   bool Broken = false;
   bool ReadOnly = false;
+  // Why the file could not be read or written the last time that failed.
+  std::string Problem;
   TKeys Keys;
   std::map<HKEY, TPath> Handles;
   HKEY LastHandle = 0;
@@ -289,12 +292,14 @@ bool EnsureLoaded() {
   if (!ReadWholeFile(s.FileName, content)) {
     if (errno == ENOENT)
       return true;
+    s.Problem = std::string("cannot be read: ") + std::strerror(errno);
     s.Broken = true;
     return false;
   }
   TKeys keys;
   std::map<HKEY, TValues> rootValues;
   if (!Parse(content, keys, rootValues)) {
+    s.Problem = "is not a registry file";
     s.Broken = true;
     return false;
   }
@@ -327,33 +332,23 @@ bool SameTree(const TKeys& keys, const std::map<HKEY, TValues>& rootValues, cons
                     });
 }
 
-// Writes the whole registry beside the file and renames it over the file. A text that would
-// not read back as the same tree is not written: the file stays readable whatever the change.
+// Replaces the file by the whole registry. A text that would not read back as the same tree is
+// not written: the file stays readable whatever the change.
 bool Save(const TKeys& keys, const std::map<HKEY, TValues>& rootValues) {
-  const auto& s = State();
+  auto& s = State();
   if (s.FileName.empty())
     return true;
   const std::string text = Serialize(keys, rootValues);
   TKeys backKeys;
   std::map<HKEY, TValues> backRootValues;
   if (!Parse(text, backKeys, backRootValues) ||
-      !SameTree(keys, rootValues, backKeys, backRootValues))
+      !SameTree(keys, rootValues, backKeys, backRootValues)) {
+    s.Problem = "would not read back the same";
     return false;
-  const std::string temp = s.FileName + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (!file)
-      return false;
-    file << text;
-    file.flush();
-    if (!file) {
-      file.close();
-      std::remove(temp.c_str());
-      return false;
-    }
   }
-  if (std::rename(temp.c_str(), s.FileName.c_str()) != 0) {
-    std::remove(temp.c_str());
+  const TFileReplaceResult written = ReplaceFileContents(s.FileName, text);
+  if (written.Failed()) {
+    s.Problem = written.Problem();
     return false;
   }
   return true;
@@ -656,11 +651,16 @@ void SetRegistryFile(const std::string& path) {
   s.FileChosen = true;
   s.FileName = path;
   s.Loaded = false;
+  s.Problem.clear();
 }
 
 std::string GetRegistryFile() {
   ChooseFile();
   return State().FileName;
+}
+
+std::string GetRegistryFileProblem() {
+  return State().Problem;
 }
 
 void SetRegistryReadOnly(bool readOnly) {

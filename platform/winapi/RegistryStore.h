@@ -2,8 +2,9 @@
 //
 // The file is named by the environment variable ORBISK_REGISTRY, read at first use, or by
 // SetRegistryFile (the host's choice). Without either, the registry lives in memory only.
-// Every change rewrites the whole file through a temporary file and a rename, so a reader never
-// sees half a file; a change that cannot be written is not made.
+// Every change replaces the whole file through a temporary file that is flushed to the disk and
+// renamed over it, so a reader never sees half a file; a change that cannot be written is not
+// made.
 #pragma once
 
 #include "platform/winapi/WinTypes.h"
@@ -71,6 +72,10 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* res
 // case. A change is written only as a text that reads back to the same keys and values.
 void SetRegistryFile(const std::string& path);
 std::string GetRegistryFile();
+// Why the file could not be used the last time that failed ("cannot be read: Permission
+// denied", "is not a registry file", "cannot be written: No space left on device"); empty when
+// nothing failed since the file was chosen.
+std::string GetRegistryFileProblem();
 
 // While on, nothing can be created, written or deleted: the caller has no right to.
 void SetRegistryReadOnly(bool readOnly);

@@ -399,7 +399,9 @@ TEST_F(CheckGraphTest, SwitchesTurnTheirKindsOff) {
   };
   TFakeStyle style;
   const TGraphRun all = RunGraph<TCheckObjectGraph>(commands, 0.1, style);
-  for (auto [option, kind] : switches) {
+  for (auto [option, boundKind] : switches) {
+    // A lambda captures a variable, not a structured binding (Clang 14).
+    const auto kind = boundKind;
     auto count = [kind](const TGraphRun& run) {
       return std::count_if(run.Errors.begin(), run.Errors.end(),
                            [kind](const TErrorRecord& r) { return r.Kind == kind; });

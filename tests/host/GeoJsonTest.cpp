@@ -116,7 +116,8 @@ TEST(GeoJson, FeatureIdsBecomeObjectIdsWhereTheyFit) {
                  "," + Feature(point, R"("id": "sixteen-chars-xx", )") + "," +
                  Feature(point, R"("id": "parcel-7", )") + "," + Feature(point) + "," +
                  Feature(point, R"("id": "f6", )") + "," + Feature(point, R"("id": 2.5, )") + "," +
-                 Feature(point, R"("id": "日本", )") + "," + Feature(point, R"("id": "Ёлка", )")),
+                 Feature(point, R"("id": "日本", )") + "," + Feature(point, R"("id": "Ёлка", )") +
+                 "," + Feature(point, R"("id": "a\u0000b", )")),
       "x");
   struct TExpected {
     std::string SourceId;
@@ -133,6 +134,7 @@ TEST(GeoJson, FeatureIdsBecomeObjectIdsWhereTheyFit) {
       {"2.5", "f7", false}, // not a whole number
       {R"("日本")", "f8", false},
       {R"("Ёлка")", Cp1251("Ёлка"), true},
+      {R"("a\u0000b")", "f10", false}, // the host would hand it out cut short
   };
   ASSERT_EQ(read.Features.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -147,6 +149,45 @@ TEST(GeoJson, FeatureIdsBecomeObjectIdsWhereTheyFit) {
       ParseGeoJson(Collection(Feature(point) + "," + Feature(point, R"("id": "f1", )")), "x");
   EXPECT_EQ(clash.Features[0].ObjectId, "f1_1");
   EXPECT_EQ(clash.Features[1].ObjectId, "f1");
+}
+
+// Members may come in any order: a collection that names its geometries before its type, at any
+// level, gives the shapes it gives in the usual order, and "geometries" of another type is a
+// foreign member, which is not read as geometry.
+TEST(GeoJson, ACollectionMayNameItsMembersBeforeItsType) {
+  const std::string line = R"({"coordinates": [[0,0],[1,1]], "type": "LineString"})";
+  const std::string point = R"({"type": "Point", "coordinates": [2,3]})";
+  auto typeFirst = [](const std::string& members) {
+    return R"({"type": "GeometryCollection", "geometries": [)" + members + "]}";
+  };
+  auto typeLast = [](const std::string& members) {
+    return R"({"geometries": [)" + members + R"(], "type": "GeometryCollection"})";
+  };
+  const TObjectData expected =
+      OnlyObject(ParseGeoJson(Collection(Feature(typeFirst(line + "," + typeFirst(point)))), "x"));
+  ASSERT_EQ(expected.Shapes.size(), 2u);
+  for (const std::string& geometry :
+       {typeLast(line + "," + typeLast(point)), typeLast(line + "," + typeFirst(point)),
+        typeFirst(line + "," + typeLast(point))}) {
+    SCOPED_TRACE(geometry);
+    EXPECT_EQ(OnlyObject(ParseGeoJson(Collection(Feature(geometry)), "x")).Shapes, expected.Shapes);
+  }
+  const TObjectData foreign = OnlyObject(
+      ParseGeoJson(Collection(Feature(R"({"geometries": [{"type": "Curve"}], "type": "Point", )"
+                                      R"("coordinates": [2,3]})")),
+                   "x"));
+  EXPECT_EQ(foreign.Shapes, std::vector<TShapeData>{
+                                OnlyObject(ParseGeoJson(Collection(Feature(point)), "x")).Shapes});
+  EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] {
+              ParseGeoJson(Collection(Feature(typeLast(typeLast(R"({"type": "Curve"})")))), "x");
+            })),
+            "/features/0/geometry/geometries/0/geometries/0/type: unknown geometry type "
+            "\"Curve\" (feature 0)");
+  // As deep as the nesting limit lets a collection go, each level read once.
+  std::string deep = point;
+  for (int i = 0; i < 253; ++i)
+    deep = typeLast(deep);
+  EXPECT_EQ(OnlyObject(ParseGeoJson(Collection(Feature(deep)), "x")).Shapes.size(), 1u);
 }
 
 TEST(GeoJson, WhatCannotBeLoadedIsRefusedWithItsPlace) {
@@ -252,7 +293,7 @@ TEST(GeoJson, FilesAreReadAndWrittenWhole) {
   EXPECT_EQ(ReadGeoJsonFile(path).Project, read.Project);
   std::remove(path.c_str());
   EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] { ReadGeoJsonFile(path); })),
-            path + ": cannot be opened");
+            path + ": cannot be opened: No such file or directory");
 }
 
 } // namespace

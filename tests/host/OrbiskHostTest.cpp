@@ -4,11 +4,21 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,9 +27,8 @@ struct TRunResult {
   std::string Out; // standard output and error, in that order of arrival
 };
 
-TRunResult RunHost(const std::string& arguments, bool withErrors = false) {
-  const std::string command =
-      std::string(ORBISK_HOST_PROGRAM) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
+// A shell command's standard output and exit status.
+TRunResult RunPipe(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   TRunResult run{-1, {}};
   if (pipe == nullptr)
@@ -31,6 +40,11 @@ TRunResult RunHost(const std::string& arguments, bool withErrors = false) {
   const int status = pclose(pipe);
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+TRunResult RunHost(const std::string& arguments, bool withErrors = false) {
+  return RunPipe(std::string(ORBISK_HOST_PROGRAM) + " " + arguments +
+                 (withErrors ? " 2>&1" : " 2>/dev/null"));
 }
 
 std::string Sample(const char* name) {
@@ -282,6 +296,566 @@ TEST(OrbiskHost, TheShellWorksTheWindowByTypedCommands) {
     EXPECT_NE(found, std::string::npos) << line << "\n" << run.Out;
     at = found == std::string::npos ? at : found;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers of the groups below: files, programs run in the background, the whole of a command.
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void PutFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A folder of its own for a test, empty.
+std::string TestFolder() {
+  const std::string folder = testing::TempDir() + "/orbisk-host-" + std::to_string(getpid()) + "-" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// A shell command as a whole, standard error with standard output.
+TRunResult RunCommand(const std::string& command) {
+  return RunPipe(command + " 2>&1");
+}
+
+// A GeoJSON layer of Count squares, one of them with a repeated corner, for runs long enough
+// to be stopped and saves long enough to be cut.
+std::string GeneratedLayer(int count) {
+  std::ostringstream out;
+  out << "{\"type\": \"FeatureCollection\", \"features\": [\n";
+  for (int i = 0; i < count; ++i) {
+    const int x = (i % 1000) * 20, y = (i / 1000) * 20;
+    out << (i == 0 ? "" : ",\n") << "{\"type\": \"Feature\", \"id\": \"g" << i
+        << "\", \"properties\": {\"n\": " << i << "}, \"geometry\": {\"type\": \"Polygon\", "
+        << "\"coordinates\": [[[" << x << ", " << y << "], [" << x + 10 << ", " << y << "], ["
+        << x + 10 << ", " << y + 10 << "], ";
+    if (i == 0)
+      out << "[" << x + 10 << ", " << y + 10 << "], ";
+    out << "[" << x << ", " << y + 10 << "], [" << x << ", " << y << "]]]}}";
+  }
+  out << "\n]}\n";
+  return out.str();
+}
+
+// orbisk-host run in the background: standard input from a pipe the test writes, standard output
+// and error into files.
+class TBackgroundHost {
+public:
+  TBackgroundHost(const std::vector<std::string>& arguments, const std::string& outputs) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int input[2];
+    if (pipe(input) != 0)
+      return;
+    FPid = fork();
+    if (FPid == 0) {
+      dup2(input[0], 0);
+      close(input[0]);
+      close(input[1]);
+      const int out = open((outputs + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = open((outputs + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> argv;
+      std::vector<std::string> all = {ORBISK_HOST_PROGRAM};
+      all.insert(all.end(), arguments.begin(), arguments.end());
+      for (std::string& argument : all)
+        argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    FInput = input[1];
+  }
+  ~TBackgroundHost() {
+    CloseInput();
+    if (FPid > 0 && !FWaited) {
+      kill(FPid, SIGKILL);
+      waitpid(FPid, nullptr, 0);
+    }
+  }
+
+  pid_t Pid() const { return FPid; }
+  void Write(const std::string& text) {
+    for (size_t done = 0; done < text.size() && FInput >= 0;) {
+      const ssize_t n = write(FInput, text.data() + done, text.size() - done);
+      if (n <= 0)
+        return;
+      done += static_cast<size_t>(n);
+    }
+  }
+  void CloseInput() {
+    if (FInput >= 0)
+      close(FInput);
+    FInput = -1;
+  }
+  // The exit status, or minus the signal that ended the process.
+  int Wait() {
+    int status = 0;
+    waitpid(FPid, &status, 0);
+    FWaited = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  // Waits (at most a minute) until the process's file under /proc holds the text.
+  bool WaitFor(const char* procFile, const std::string& text) const {
+    for (int i = 0; i < 60000; ++i) {
+      if (FileText("/proc/" + std::to_string(FPid) + "/" + procFile).find(text) !=
+          std::string::npos)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  // Waits until the process catches SIGINT: its handler is in place.
+  bool WaitCatchingInterrupt() const {
+    for (int i = 0; i < 60000; ++i) {
+      const std::string status = FileText("/proc/" + std::to_string(FPid) + "/status");
+      const size_t at = status.find("SigCgt:");
+      if (at != std::string::npos &&
+          (std::stoull(status.substr(at + 7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+private:
+  pid_t FPid = -1;
+  int FInput = -1;
+  bool FWaited = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A save never destroys the file it replaces.
+
+// Killed at the moment the save begins to change the folder (the target changes, or a new name
+// appears beside it), and at moments spread over the run, the input saved onto is afterwards the
+// file it was or the whole new one.
+TEST(OrbiskHostSaving, AKilledSaveLeavesTheOriginalOrTheWholeNewFile) {
+  const std::string folder = TestFolder();
+  const std::string original = GeneratedLayer(20000);
+  const std::string expectedPath = folder + "/expected.geojson";
+  PutFile(folder + "/source.geojson", original);
+  // Nothing is left to report once the one error is fixed.
+  ASSERT_EQ(
+      RunHost("check " + folder + "/source.geojson --fix SamePoints --save " + expectedPath).Status,
+      0);
+  const std::string expected = FileText(expectedPath);
+  ASSERT_NE(expected, original);
+  std::filesystem::remove(expectedPath);
+  std::filesystem::remove(folder + "/source.geojson");
+
+  const std::string target = folder + "/layer.geojson";
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    SCOPED_TRACE(attempt);
+    PutFile(target, original);
+    struct stat before {};
+    stat(target.c_str(), &before);
+    TBackgroundHost host({"check", target, "--fix", "SamePoints", "--save", target},
+                         testing::TempDir() + "/killed-save");
+    host.CloseInput();
+    const auto started = std::chrono::steady_clock::now();
+    // The first attempt waits for the save; the others kill at 20 ms steps into the run.
+    const auto deadline = started + std::chrono::milliseconds(attempt == 0 ? 60000 : 20 * attempt);
+    while (std::chrono::steady_clock::now() < deadline) {
+      struct stat now {};
+      const bool changed = stat(target.c_str(), &now) != 0 || now.st_size != before.st_size ||
+                           now.st_ino != before.st_ino ||
+                           now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+      const auto entries = std::distance(std::filesystem::directory_iterator(folder),
+                                         std::filesystem::directory_iterator());
+      if (changed || entries != 1)
+        break;
+    }
+    kill(host.Pid(), SIGKILL);
+    host.Wait();
+    const std::string after = FileText(target);
+    EXPECT_TRUE(after == original || after == expected) << after.size() << " bytes";
+    // What a killed save leaves beside the target is only its temporary.
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path() != target)
+        std::filesystem::remove(entry.path());
+  }
+}
+
+// The save onto the input and the save into a new file, each through a write that fails midway:
+// the target is as it was, the new file is not there, and the message names the system's
+// reason.
+void ExpectFailedSavesLeaveTheTargets(const std::string& folder, const std::string& prefix,
+                                      const std::string& reason) {
+  const std::string input = folder + "/layer.geojson";
+  const std::string original = FileText(input);
+  const struct {
+    const char* Option;
+    std::string Target;
+  } saves[] = {
+      {"--save", input}, {"--save", folder + "/new.geojson"}, {"--svg", folder + "/view.svg"}};
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.Target);
+    const TRunResult run = RunCommand(prefix + ORBISK_HOST_PROGRAM + " check " + input +
+                                      " --fix SamePoints " + save.Option + " " + save.Target);
+    EXPECT_EQ(run.Status, 2) << run.Out;
+    EXPECT_NE(run.Out.find(save.Target + ": cannot be written: " + reason), std::string::npos)
+        << run.Out;
+    EXPECT_EQ(FileText(input), original);
+    if (save.Target != input) {
+      EXPECT_FALSE(std::filesystem::exists(save.Target));
+    }
+  }
+}
+
+// A full file system, where the test may mount one: a tmpfs of 256 KiB in a mount namespace of
+// its own, so nothing outside the test sees it.
+TEST(OrbiskHostSaving, AFullFileSystemLeavesTheTargetAsItWas) {
+  const std::string folder = TestFolder();
+  if (RunCommand("unshare --mount --propagation private mount -t tmpfs -o size=256k tmpfs " +
+                 folder)
+          .Status != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here; the file size limit below stands in";
+  // Layer and saves run inside one namespace; the test body reads the outcome from the script's
+  // output.
+  const std::string layer = GeneratedLayer(1200);
+  ASSERT_GT(layer.size(), 128u * 1024);
+  PutFile(testing::TempDir() + "/full-layer.geojson", layer);
+  const std::string script = testing::TempDir() + "/full-disk.sh";
+  PutFile(script, "set -e\nmount -t tmpfs -o size=256k tmpfs '" + folder + "'\ncp '" +
+                      testing::TempDir() + "/full-layer.geojson' '" + folder +
+                      "/layer.geojson'\nfor target in '" + folder + "/layer.geojson' '" + folder +
+                      "/new.geojson'; do\n  status=0\n  " + ORBISK_HOST_PROGRAM + " check '" +
+                      folder +
+                      "/layer.geojson' --fix SamePoints --save \"$target\" >/dev/null || "
+                      "status=$?\n  echo \"status $status\"\ndone\ncmp '" +
+                      folder + "/layer.geojson' '" + testing::TempDir() +
+                      "/full-layer.geojson' && echo same\ntest -e '" + folder +
+                      "/new.geojson' || echo 'no new file'\nls -a '" + folder + "' | wc -l\n");
+  const TRunResult run = RunCommand("unshare --mount --propagation private sh " + script);
+  EXPECT_NE(run.Out.find("layer.geojson: cannot be written: No space left on device"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Out.find("new.geojson: cannot be written: No space left on device"),
+            std::string::npos)
+      << run.Out;
+  // Both saves failed, the input is as it was, the new file is not there and no temporary is
+  // left ("." and ".." and the input).
+  EXPECT_NE(run.Out.find("status 2\norbisk-host"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("status 2\nsame\nno new file\n3\n"), std::string::npos) << run.Out;
+}
+
+// Where no file system can be filled, a limit on the size of the process's files fails the
+// write midway the same way (EFBIG for ENOSPC).
+TEST(OrbiskHostSaving, AWriteThatFailsMidwayLeavesTheTargetAsItWas) {
+  const std::string folder = TestFolder();
+  PutFile(folder + "/layer.geojson", GeneratedLayer(1200));
+  ExpectFailedSavesLeaveTheTargets(folder, "trap '' XFSZ; ulimit -f 64; ", "File too large");
+}
+
+TEST(OrbiskHostSaving, SaveToStandardOutput) {
+  const TRunResult run = RunHost("check " + Sample("parcels.geojson") + " --save -");
+  EXPECT_EQ(run.Status, 1);
+  // The layer unchanged comes first, the report after it.
+  EXPECT_EQ(run.Out.rfind(FileText(Sample("parcels.geojson")), 0), 0u) << run.Out;
+  EXPECT_NE(run.Out.find("[E] Самопересечение"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What is read: pipes and standard input, and what cannot be read, with the system's reason.
+
+TEST(OrbiskHostInput, PipesAndStandardInputAreRead) {
+  const std::string sample = Sample("parcels.geojson");
+  const TRunResult direct = RunHost("check " + sample);
+  ASSERT_EQ(direct.Status, 1);
+  for (const std::string& command :
+       {"check - < " + sample, "check /dev/stdin < " + sample, "check - --save - < " + sample}) {
+    SCOPED_TRACE(command);
+    const TRunResult run = RunHost(command);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Out.find(direct.Out), std::string::npos) << run.Out;
+  }
+  const TRunResult substituted =
+      RunCommand("bash -c '" + std::string(ORBISK_HOST_PROGRAM) + " check <(cat " + sample + ")'");
+  EXPECT_EQ(substituted.Status, 1) << substituted.Out;
+  EXPECT_EQ(substituted.Out, direct.Out);
+}
+
+TEST(OrbiskHostInput, WhatCannotBeReadOrWrittenSaysWhy) {
+  const std::string folder = TestFolder();
+  const struct {
+    std::string Arguments;
+    std::string Message;
+  } cases[] = {
+      {"check " + folder, folder + ": cannot be read: Is a directory"},
+      {"check " + folder + "/none.json",
+       folder + "/none.json: cannot be opened: No such file or directory"},
+      {"check " + Sample("parcels.geojson") + " --save " + folder,
+       folder + ": cannot be created: Is a directory"},
+      {"check " + Sample("parcels.geojson") + " --svg " + folder + "/no/view.svg",
+       folder + "/no/view.svg: cannot be created: No such file or directory"},
+      {"register --registry " + folder + "/no/registry.reg",
+       folder + "/no/registry.reg: cannot be created: No such file or directory"},
+      {"register --registry " + folder, folder + ": cannot be read: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    const TRunResult run = RunHost(c.Arguments, true);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Out.find(c.Message), std::string::npos) << run.Out;
+  }
+}
+
+// A file cut short while it is read gives a shorter text, which is refused, or the whole one;
+// never a fault.
+TEST(OrbiskHostInput, AFileTruncatedWhileReadIsNoFault) {
+  const std::string folder = TestFolder();
+  const std::string layer = GeneratedLayer(100000);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const std::string path = folder + "/layer.geojson";
+    PutFile(path, layer);
+    TBackgroundHost host({"check", path}, folder + "/run");
+    host.CloseInput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+    ASSERT_EQ(truncate(path.c_str(), 1000), 0);
+    const int status = host.Wait();
+    EXPECT_TRUE(status >= 0 && status <= 2) << status;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ctrl-C in every phase.
+
+// While the input is read, Ctrl-C ends the program at once: nothing is written.
+TEST(OrbiskHostInterrupt, WhileReadingNothingIsWritten) {
+  const std::string folder = TestFolder();
+  TBackgroundHost host({"check", "-", "--save", folder + "/out.geojson"}, folder + "/run");
+  ASSERT_TRUE(host.WaitCatchingInterrupt());
+  const std::string layer = GeneratedLayer(10);
+  host.Write(layer.substr(0, layer.size() / 2));
+  kill(host.Pid(), SIGINT);
+  // A program that went on reading would now get the rest and save it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  host.Write(layer.substr(layer.size() / 2));
+  host.CloseInput();
+  EXPECT_EQ(host.Wait(), 130);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/out.geojson"));
+  EXPECT_EQ(FileText(folder + "/run.out"), "");
+}
+
+// Once the module is loaded, Ctrl-C stops the run: the tree found so far is reported, marked as
+// stopped, nothing is saved, and the status is 130.
+TEST(OrbiskHostInterrupt, DuringTheRunTheReportSaysItStopped) {
+  const std::string folder = TestFolder();
+  PutFile(folder + "/layer.geojson", GeneratedLayer(20000));
+  for (const char* format : {"json", "geojson", "text"}) {
+    SCOPED_TRACE(format);
+    TBackgroundHost host({"check", folder + "/layer.geojson", "--fix", "SamePoints", "--format",
+                          format, "--save", folder + "/out.geojson"},
+                         folder + "/run");
+    host.CloseInput();
+    ASSERT_TRUE(host.WaitFor("maps", "orbisk.so"));
+    kill(host.Pid(), SIGINT);
+    EXPECT_EQ(host.Wait(), 130);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/out.geojson"));
+    const std::string out = FileText(folder + "/run.out");
+    if (std::string(format) == "text") {
+      EXPECT_TRUE(out.ends_with("stopped by Ctrl-C: the tree holds what was found until then\n"))
+          << out;
+    } else {
+      const nlohmann::json report = nlohmann::json::parse(out);
+      EXPECT_EQ(report["stopped"], true);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clear refusals.
+
+TEST(OrbiskHostRefusals, BadOptionsSayWhatIsWrong) {
+  const std::string sample = Sample("parcels.geojson");
+  const struct {
+    std::string Arguments;
+    std::string Message;
+  } cases[] = {
+      {"--fix SelfIntersect", "the window has no fix for SelfIntersect (the kinds it fixes are "
+                              "NoShapes, EmptyShapes, AllShapesAreEmpty, SamePoints, "
+                              "TwoCloseByNeighbours)"},
+      {"--off Curves", "unknown kind \"Curves\" (the kinds are " + KindNames() + ")"},
+      {"--fix Curves", "unknown kind \"Curves\" (the kinds are " + KindNames() + ") for --fix"},
+      {"--distance -1", "the near-points distance is a finite number of at least 0, not -1"},
+      {"--distance inf", "the near-points distance is a finite number of at least 0, not inf"},
+      {"--distance nan", "the near-points distance is a finite number of at least 0, not nan"},
+      {"--distance 0x10", "'0x10' is not a valid floating point value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments);
+    const TRunResult run = RunHost("check " + sample + " " + c.Arguments, true);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Out.find(c.Message), std::string::npos) << run.Out;
+  }
+  for (const TCheckerKind& kind : CheckerKinds())
+    EXPECT_NE(KindNames().find(kind.Name), std::string::npos);
+  EXPECT_EQ(RunHost("check " + sample + " --distance 0").Status, 1);
+}
+
+// Texts the host would hand out cut short at a NUL, and nesting past the limit on the short
+// path of a position, are refused with their place.
+TEST(OrbiskHostRefusals, ANulInATextAndNestingTooDeepAreRefused) {
+  const std::string folder = TestFolder();
+  PutFile(folder + "/nul.json",
+          R"({"styles": [], "maps": [{"id": "a\u0000b", "name": "m", "layers": []}]})");
+  const TRunResult nul = RunHost("check " + folder + "/nul.json", true);
+  EXPECT_EQ(nul.Status, 2);
+  EXPECT_NE(nul.Out.find("/maps/0/id: holds a NUL character (\\u0000)"), std::string::npos)
+      << nul.Out;
+
+  // 254 collections and a point: the position is level 513.
+  std::string geometry = R"({"type": "Point", "coordinates": [1, 2]})";
+  for (int i = 0; i < 254; ++i)
+    geometry = R"({"type": "GeometryCollection", "geometries": [)" + geometry + "]}";
+  PutFile(folder + "/deep.geojson",
+          R"({"type": "FeatureCollection", "features": [{"type": "Feature", "geometry": )" +
+              geometry + "}]}");
+  const TRunResult deep = RunHost("check " + folder + "/deep.geojson", true);
+  EXPECT_EQ(deep.Status, 2);
+  EXPECT_NE(deep.Out.find("nesting deeper than 512 levels"), std::string::npos) << deep.Out;
+}
+
+// Every malformed command of the shell is refused with one line that says what is wrong, and
+// changes nothing: the counts of the runs around them agree.
+TEST(OrbiskHostRefusals, TheShellRefusesMalformedCommands) {
+  const struct {
+    const char* Command;
+    const char* Answer;
+  } cases[] = {
+      {"select -1", "error: select takes one node number, from 0 (none) to 44"},
+      {"select abc", "error: select takes one node number, from 0 (none) to 44"},
+      {"select 1 2", "error: select takes one node number, from 0 (none) to 44"},
+      {"select 45", "error: no node 45 (the tree has 44)"},
+      {"options SamePoints=maybe", "error: not a switch: SamePoints=maybe (KIND=on or KIND=off)"},
+      {"options SamePoints", "error: not a switch: SamePoints (KIND=on or KIND=off)"},
+      {"options Bogus=on", "error: unknown kind \"Bogus\" (the kinds are NoShapes, "},
+      {"start layer all -5",
+       "error: the near-points distance is a finite number of at least 0, not -5"},
+      {"start bogus", "error: 'bogus' is not a valid floating point value"},
+      {"start layer all 0.1 more",
+       "error: unexpected \"more\" (start [selected|layer|map|all] [visible|all] [DISTANCE])"},
+  };
+  std::string script = "start\n";
+  for (const auto& c : cases)
+    script += std::string(c.Command) + "\nstart\n";
+  const std::string path = testing::TempDir() + "/shell-refusals.txt";
+  PutFile(path, script + "quit\n");
+  const TRunResult run = RunHost("shell " + Sample("all-kinds.json") + " < " + path);
+  EXPECT_EQ(run.Status, 0);
+  size_t at = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command);
+    const std::string block = std::string("> ") + c.Answer;
+    const size_t found = run.Out.find(block, at);
+    ASSERT_NE(found, std::string::npos) << run.Out;
+    const size_t end = run.Out.find('\n', found);
+    // One line, then the next run finds what the first found.
+    EXPECT_EQ(run.Out.substr(end + 1, 27), "> 19 errors and warnings\n> ") << run.Out.substr(found);
+    at = end;
+  }
+  // "start layer all" takes "all" as the bounds, not the scope: the layer alone is checked.
+  PutFile(path, "start all\nstart layer all\nquit\n");
+  const TRunResult bounds = RunHost("shell " + Sample("all-kinds.json") + " < " + path);
+  EXPECT_NE(bounds.Out.find("> 19 errors and warnings\n> 19 errors and warnings"),
+            std::string::npos)
+      << bounds.Out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the report tells.
+
+// Each kind by its name and meaning in --help and in the README's table.
+TEST(OrbiskHostReport, TheKindsAreExplainedInTheHelpAndTheReadme) {
+  const TRunResult help = RunHost("check --help");
+  EXPECT_EQ(help.Status, 0);
+  const std::string readme =
+      FileText((std::filesystem::path(__FILE__).parent_path() / "../../README.md").string());
+  for (const TCheckerKind& kind : CheckerKinds()) {
+    SCOPED_TRACE(kind.Name);
+    EXPECT_NE(help.Out.find(kind.Name), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find(kind.Meaning), std::string::npos);
+    EXPECT_NE(readme.find("| " + std::to_string(kind.Kind) + " | `" + kind.Name + "` |"),
+              std::string::npos);
+  }
+  EXPECT_NE(help.Out.find("in the units of the data's coordinates"), std::string::npos);
+  EXPECT_NE(readme.find("| 130 |"), std::string::npos);
+}
+
+// The summary counts what the tree shows, by kind, in the text and in the JSON report.
+TEST(OrbiskHostReport, ASummaryCountsTheErrorsByKind) {
+  const TRunResult json = RunHost("check " + Sample("all-kinds.json") + " --format json");
+  ASSERT_EQ(json.Status, 1);
+  const nlohmann::json report = nlohmann::json::parse(json.Out);
+  EXPECT_EQ(report["stopped"], false);
+  std::map<std::string, int> counts;
+  int errors = 0, warnings = 0;
+  for (const nlohmann::json& error : report["errors"]) {
+    ++counts[error["name"].get<std::string>()];
+    (error["severity"] == "warning" ? warnings : errors) += 1;
+  }
+  const nlohmann::json& summary = report["summary"];
+  EXPECT_EQ(summary["errors"], errors);
+  EXPECT_EQ(summary["warnings"], warnings);
+  EXPECT_EQ(summary["kinds"].size(), 15u);
+  const TRunResult text = RunHost("check " + Sample("all-kinds.json"));
+  std::string expected = "\nsummary: " + std::to_string(errors) + " errors, " +
+                         std::to_string(warnings) + " warnings\n";
+  for (const TCheckerKind& kind : CheckerKinds()) {
+    EXPECT_EQ(summary["kinds"][kind.Name], counts[kind.Name]) << kind.Name;
+    char line[80];
+    std::snprintf(line, sizeof line, "%8d  %s%s\n", counts[kind.Name], kind.Name,
+                  kind.Warning ? " (warning)" : "");
+    expected += line;
+  }
+  EXPECT_TRUE(text.Out.ends_with(expected)) << text.Out;
+}
+
+// A feature whose id could not be an object's: its pointer and its own id as two members, and the
+// same names in the text after a fix as without one.
+TEST(OrbiskHostReport, MadeUpIdsNameTheirFeature) {
+  const std::string folder = TestFolder();
+  const std::string layer = folder + "/made-up.geojson";
+  PutFile(layer, R"({"type": "FeatureCollection", "features": [
+{"type": "Feature", "properties": {}, "geometry": {"type": "Polygon", "coordinates": [[[0, 0], [0, 0], [10, 0], [10, 10], [0, 10], [0, 0]]]}},
+{"type": "Feature", "id": "an id far too long", "properties": {}, "geometry": {"type": "Polygon", "coordinates": [[[0, 0], [10, 0], [0, 10], [10, 10], [0, 0]]]}}]})");
+  for (const char* fix : {"", " --fix SamePoints"}) {
+    SCOPED_TRACE(fix);
+    const TRunResult text = RunHost("check " + layer + fix);
+    EXPECT_NE(text.Out.find("(f2 = /features/1, id \"an id far too long\")"), std::string::npos)
+        << text.Out;
+  }
+  const nlohmann::json report =
+      nlohmann::json::parse(RunHost("check " + layer + " --format json").Out);
+  for (const nlohmann::json& error : report["errors"]) {
+    if (error["objectId"] == "f1") {
+      EXPECT_EQ(error["feature"], "/features/0");
+      EXPECT_FALSE(error.contains("featureId"));
+    } else {
+      EXPECT_EQ(error["feature"], "/features/1");
+      EXPECT_EQ(error["featureId"], "an id far too long");
+    }
+  }
+  const nlohmann::json layerReport =
+      nlohmann::json::parse(RunHost("check " + layer + " --format geojson").Out);
+  EXPECT_EQ(layerReport["features"][0]["properties"]["feature"], "/features/0");
+}
+
+// The shell's tree names each object as the check's does.
+TEST(OrbiskHostReport, TheShellsTreeShowsObjectIds) {
+  const std::string script = testing::TempDir() + "/shell-tree.txt";
+  PutFile(script, "start\ntree\nquit\n");
+  const TRunResult run = RunHost("shell " + Sample("all-kinds.json") + " < " + script);
+  EXPECT_NE(run.Out.find("[O] Объект 1 (ghost)\n"), std::string::npos) << run.Out;
 }
 
 } // namespace

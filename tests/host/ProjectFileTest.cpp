@@ -294,7 +294,7 @@ TEST(ProjectFileTest, AFileThatCannotBeOpenedIsRefused) {
     ReadProjectFile(path);
     ADD_FAILURE() << "read";
   } catch (const EProjectFile& e) {
-    EXPECT_EQ(e.Message, path + ": cannot be opened");
+    EXPECT_EQ(e.Message, path + ": cannot be opened: No such file or directory");
   }
 }
 
@@ -317,7 +317,7 @@ TEST(ProjectFileTest, AMessageWithACyrillicPathIsInOneEncoding) {
     ReadProjectFile(path);
     ADD_FAILURE() << "read";
   } catch (const EProjectFile& e) {
-    EXPECT_EQ(Cp1251ToUtf8(e.Message), path + ": cannot be opened");
+    EXPECT_EQ(Cp1251ToUtf8(e.Message), path + ": cannot be opened: No such file or directory");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -190,7 +191,21 @@ TEST_F(RegistryStore, AChangeThatCannotBeWrittenIsNotMade) {
   SetRegistryFile((Dir / "missing-dir" / "registry.reg").string());
   HKEY key = 0;
   EXPECT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "K", &key), ERROR_CANTWRITE);
+  EXPECT_EQ(GetRegistryFileProblem(), "cannot be created: No such file or directory");
   EXPECT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, "K", &key), ERROR_FILE_NOT_FOUND);
+}
+
+// A change replaces the file by a whole new one that keeps the old one's permissions.
+TEST_F(RegistryStore, AChangeKeepsTheFilesPermissions) {
+  HKEY key = 0;
+  ASSERT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "K", &key), ERROR_SUCCESS);
+  ASSERT_EQ(chmod(File.c_str(), 0600), 0);
+  ASSERT_EQ(SetString(key, "v", "1"), ERROR_SUCCESS);
+  struct stat info {};
+  ASSERT_EQ(stat(File.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+  RegCloseKey(key);
 }
 
 TEST_F(RegistryStore, ABrokenFileIsNeitherUsedNorOverwritten) {
@@ -203,6 +218,7 @@ TEST_F(RegistryStore, ABrokenFileIsNeitherUsedNorOverwritten) {
   HKEY key = 0;
   EXPECT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, "K", &key), ERROR_BADDB);
   EXPECT_EQ(RegCreateKey(HKEY_LOCAL_MACHINE, "L", &key), ERROR_BADDB);
+  EXPECT_EQ(GetRegistryFileProblem(), "is not a registry file");
   EXPECT_EQ(FileText(), before);
 }
 
