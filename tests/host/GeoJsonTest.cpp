@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/RaisedMessage.h"
+#include "tests/host/JsonTexts.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -180,6 +181,9 @@ TEST(GeoJson, WhatCannotBeLoadedIsRefusedWithItsPlace) {
        "in.geojson: /features/0/geometry/coordinates/1: must be a number (feature 0)"},
       {"coordinates missing", Collection(Feature(R"({"type": "Point"})")),
        "in.geojson: /features/0/geometry: missing member \"coordinates\" (feature 0)"},
+      {"the first member repeated after many others",
+       Collection(Feature(line, R"("extra": )" + ManyMembersRepeatingTheFirst() + ", ")),
+       "in.geojson: /features/0/extra/a: member \"a\" is repeated in one object"},
       {"a number too large for a double",
        Collection(Feature(R"({"type": "Point", "coordinates": [1e400, 0]})")),
        "in.geojson: not JSON: at line 1, column 132: number overflow parsing '1e400'"},
