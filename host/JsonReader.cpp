@@ -1,6 +1,7 @@
 #include "host/JsonReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -110,14 +111,60 @@ TMappedTextFile::~TMappedTextFile() {
     ::munmap(FMapping, FSize);
 }
 
+void WriteTextFile(const std::string& path, const std::function<void(const TTextSink&)>& produce) {
+  std::string temporary = path + ".XXXXXX";
+  const int file = ::mkstemp(temporary.data());
+  if (file < 0)
+    throw EProjectFile(Cp1251(path) + ": cannot be created (" + std::strerror(errno) + ")");
+  // The new file gets the permissions of the one it replaces, or those of a file made anew.
+  struct stat info {};
+  mode_t mode;
+  if (::stat(path.c_str(), &info) == 0) {
+    mode = info.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string buffer;
+  bool failed = ::fchmod(file, mode) != 0;
+  auto flush = [&] {
+    size_t done = 0;
+    while (!failed && done < buffer.size()) {
+      const ssize_t n = ::write(file, buffer.data() + done, buffer.size() - done);
+      if (n < 0 && errno == EINTR)
+        continue;
+      failed = n <= 0;
+      done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    buffer.clear();
+  };
+  constexpr size_t WritePiece = size_t{1} << 20;
+  const TTextSink sink = [&](std::string_view piece) {
+    buffer += piece;
+    if (buffer.size() >= WritePiece)
+      flush();
+  };
+  try {
+    produce(sink);
+  } catch (...) {
+    ::close(file);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  flush();
+  const int error = failed ? errno : 0;
+  failed = failed || ::fsync(file) != 0;
+  failed = ::close(file) != 0 || failed;
+  if (failed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string reason = std::strerror(error != 0 ? error : errno);
+    ::unlink(temporary.c_str());
+    throw EProjectFile(Cp1251(path) + ": cannot be written (" + reason + ")");
+  }
+}
+
 void WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file)
-    throw EProjectFile(Cp1251(path) + ": cannot be created");
-  file << text;
-  file.close();
-  if (!file)
-    throw EProjectFile(Cp1251(path) + ": cannot be written");
+  WriteTextFile(path, [&](const TTextSink& sink) { sink(text); });
 }
 
 TJsonReader::TJsonReader(std::string_view text, std::string prefix, size_t start,

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -44,7 +45,12 @@ private:
   std::string FCopy;
   std::string_view FText;
 };
-// Replaces the file by Text, or raises EProjectFile naming it.
+// Takes a text piece by piece.
+using TTextSink = std::function<void(std::string_view)>;
+// Replaces the file by the text that Produce hands to its sink, or raises EProjectFile naming it.
+// The text goes to a new file beside it that takes the file's place once it is whole, so the
+// file stays as it was when Produce raises or the writing fails.
+void WriteTextFile(const std::string& path, const std::function<void(const TTextSink&)>& produce);
 void WriteTextFile(const std::string& path, const std::string& text);
 
 enum class TJsonType { Null, Boolean, Number, String, Array, Object };

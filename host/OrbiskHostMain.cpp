@@ -79,13 +79,12 @@ bool IsGeoJson(std::string_view text) {
 
 TInput ReadAnyProject(const std::string& path) {
   // The file is mapped only while it is read: --save may write the same file. A collection
-  // keeps a copy of its text, for writing its features back as they were.
+  // keeps the file open, to read its features again for writing them back as they were.
   std::optional<TMappedTextFile> file(std::in_place, path);
   if (IsGeoJson(file->Text())) {
-    std::string text(file->Text());
-    file.reset();
     TGeoJsonProject geoJson =
-        ParseGeoJson(std::move(text), std::filesystem::path(path).stem().string(), path);
+        ParseGeoJson(file->Text(), std::filesystem::path(path).stem().string(), path, path);
+    file.reset();
     // The host holds the project from here on; the collection keeps what writing it back needs.
     TProjectData project = std::move(geoJson.Project);
     return TInput{std::move(project), std::move(geoJson)};

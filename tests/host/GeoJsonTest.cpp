@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,18 @@ TEST(GeoJson, AnUnchangedProjectIsWrittenBackAsItWasRead) {
   EXPECT_EQ(ParseGeoJson(written, "parcels").Project, read.Project);
 }
 
-TEST(GeoJson, ChangedFeaturesGetGeometriesOfTheirShapesAndGoneOnesAreLeftOut) {
+// The text less the first occurrence of each of the parts.
+std::string Without(std::string text, const std::vector<std::string>& parts) {
+  for (const std::string& part : parts) {
+    const size_t at = text.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    if (at != std::string::npos)
+      text.erase(at, part.size());
+  }
+  return text;
+}
+
+TEST(GeoJson, ChangedFeaturesLoseWhatTheirShapesLostAndGoneOnesAreLeftOut) {
   const TGeoJsonProject read = ParseGeoJson(Sample, "parcels");
   TProjectData edited = read.Project;
   // The repeated corner of "a" taken out, the empty line of 2 deleted, the third object gone.
@@ -233,15 +245,61 @@ TEST(GeoJson, ChangedFeaturesGetGeometriesOfTheirShapesAndGoneOnesAreLeftOut) {
   lines.erase(lines.begin());
   ASSERT_TRUE(edited.DeleteObject("f3"));
 
-  const ordered_json written = ordered_json::parse(GeoJsonOfProject(read, edited));
-  ordered_json expected = ordered_json::parse(Sample);
-  expected["features"].erase(2);
-  expected["features"][0].erase("bbox");
-  expected["features"][0]["geometry"]["coordinates"] =
-      ordered_json::parse("[[[0, 0], [4, 0], [4, 4], [0, 0]]]");
-  expected["features"][1]["geometry"]["coordinates"] =
-      ordered_json::parse("[[[0, 0], [0.1, 1e-7]]]");
-  EXPECT_EQ(written, expected);
+  // Heights and every other byte stay; the box of "a" may be stale.
+  EXPECT_EQ(
+      GeoJsonOfProject(read, edited),
+      Without(Sample, {R"(, "bbox": [0, 0, 4, 4])", ", [4, 0, 1.5]", "[], ",
+                       ",\n    {\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}"}));
+}
+
+TEST(GeoJson, AChangeThatIsNoLossGetsAGeometryMadeAnew) {
+  const TGeoJsonProject read = ParseGeoJson(Sample, "parcels");
+  TProjectData edited = read.Project;
+  edited.FindObject("a")->Shapes[0].Commands[1].X = 5;
+  std::string expected = Without(Sample, {R"(, "bbox": [0, 0, 4, 4])"});
+  const std::string geometry =
+      R"({"type": "Polygon", "coordinates": [[[0, 0, 1.5], [4, 0, 1.5], [4, 0, 1.5],
+                                                       [4, 4, 2], [0, 0, 1.5]]]})";
+  expected.replace(
+      expected.find(geometry), geometry.size(),
+      R"({"type":"Polygon","coordinates":[[[0.0,0.0],[5.0,0.0],[4.0,0.0],[4.0,4.0],[0.0,0.0]]]})");
+  EXPECT_EQ(GeoJsonOfProject(read, edited), expected);
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The collection is read again from the file it was read from for writing it back. A save
+// replaces the file by another one, so the file read stays open as it was and can be saved
+// again; a file changed in place meanwhile is refused and nothing is written.
+TEST(GeoJson, TheFileReadIsReadAgainForWritingItBack) {
+  const std::string path = testing::TempDir() + "/again.geojson";
+  const std::string out = testing::TempDir() + "/again-saved.geojson";
+  WriteFile(path, Sample);
+  const TGeoJsonProject first = ReadGeoJsonFile(path);
+  TProjectData edited = first.Project;
+  ASSERT_TRUE(edited.DeleteObject("f3"));
+  WriteGeoJsonFile(path, first, edited);
+  EXPECT_NE(FileText(path), Sample);
+  WriteGeoJsonFile(path, first, first.Project);
+  EXPECT_EQ(FileText(path), Sample);
+
+  const TGeoJsonProject read = ReadGeoJsonFile(path);
+  std::string changed = Sample;
+  changed.replace(changed.find("road"), 4, "path");
+  WriteFile(path, changed);
+  std::remove(out.c_str());
+  EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] { WriteGeoJsonFile(out, read, edited); })),
+            path + ": the file has changed since it was read, so its features cannot be written "
+                   "back; nothing was saved");
+  EXPECT_FALSE(std::ifstream(out).good());
+  std::remove(path.c_str());
 }
 
 TEST(GeoJson, FilesAreReadAndWrittenWhole) {
