@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <unordered_set>
 
@@ -542,12 +543,13 @@ std::string WithEdits(std::string_view text, std::vector<TEdit> edits) {
 
 // The shapes as read are the geometry's slots in order: the coordinates of a single geometry,
 // each member of a Multi*, the slots of a collection's members. The shapes now must be some of
-// them, each with some of its commands: the edits delete the rest from the text.
+// them, each with some of its commands: the edits delete the rest from the text. With Rewrite, a
+// slot that must hold the next shape now but cannot by deletions is written anew from it instead.
 class TDeletions {
 public:
   TDeletions(std::string_view text, const std::vector<TShapeData>& asRead,
-             const std::vector<TShapeData>& now)
-      : FText(text), FAsRead(asRead), FNow(now) {}
+             const std::vector<TShapeData>& now, bool rewrite)
+      : FText(text), FAsRead(asRead), FNow(now), FRewrite(rewrite) {}
 
   // False when the shapes now are not the shapes as read less some commands and shapes.
   bool Find(size_t geometry) {
@@ -584,14 +586,14 @@ private:
       for (size_t i = 0; i < items.size(); ++i) {
         bool gone = false;
         if (type == TGeometryType::Collection ? !Geometry(items[i].Begin, true, gone)
-                                              : !Slot(SingleOf(type), items[i].Begin, gone))
+                                              : !Slot(SingleOf(type), items[i], gone))
           return false;
         keep[i] = !gone;
       }
       RemoveItems(items, keep, Edits);
     } else {
       bool gone = false;
-      if (!Slot(type, content->Value, gone) || (gone && !inCollection))
+      if (!Slot(type, {content->Value, content->Whole.End}, gone) || (gone && !inCollection))
         return false;
       removed = gone;
     }
@@ -608,14 +610,27 @@ private:
                                                      : TGeometryType::Polygon;
   }
 
+  static const char* StyleOf(TGeometryType single) {
+    return single == TGeometryType::Point        ? GeoJsonPointStyle
+           : single == TGeometryType::LineString ? GeoJsonLineStyle
+                                                 : GeoJsonAreaStyle;
+  }
+
   // The next slot: kept, less some positions, when the next shape now is made of its commands;
   // else gone.
-  bool Slot(TGeometryType type, size_t at, bool& gone) {
+  bool Slot(TGeometryType type, TSpan value, bool& gone) {
     if (FSlot >= FAsRead.size())
       return false;
     const TShapeData& old = FAsRead[FSlot++];
     std::vector<TEdit> edits;
-    gone = FNext == FNow.size() || !Positions(type, at, old, FNow[FNext], edits);
+    gone = FNext == FNow.size() || !Positions(type, value.Begin, old, FNow[FNext], edits);
+    // Fewer slots are left than shapes: this one must hold the next.
+    if (gone && FRewrite && FNext < FNow.size() && FAsRead.size() - FSlot < FNow.size() - FNext) {
+      if (FNow[FNext].StyleId != StyleOf(type))
+        return false;
+      edits = {{value.Begin, value.End, Rewritten(type, value.Begin, old, FNow[FNext])}};
+      gone = false;
+    }
     if (!gone) {
       ++FNext;
       Edits.insert(Edits.end(), edits.begin(), edits.end());
@@ -623,32 +638,30 @@ private:
     return true;
   }
 
-  bool Positions(TGeometryType type, size_t at, const TShapeData& old, const TShapeData& now,
-                 std::vector<TEdit>& edits) const {
-    if (old.StyleId != now.StyleId)
-      return false;
-    if (now.Commands.empty() || type == TGeometryType::Point)
-      return now.Commands == old.Commands;
-    // Each command of the shape as read and the position it was read from (none for the close
-    // of a ring written open).
-    std::vector<std::vector<TSpan>> rings;
-    std::vector<TSpan> ringItems;
-    if (type == TGeometryType::LineString) {
-      rings.push_back(ItemsAt(FText, at));
-    } else {
-      ringItems = ItemsAt(FText, at);
-      for (const TSpan& ring : ringItems)
-        rings.push_back(ItemsAt(FText, ring.Begin));
-    }
+  // Where each command of a shape as read came from: its ring (the line's positions for a
+  // LineString) and position; a ring written open has no position for its close.
+  struct TLayout {
+    std::vector<TSpan> RingItems;
+    std::vector<std::vector<TSpan>> Rings;
     struct TPlace {
       size_t Ring, Position;
       bool HasPosition;
+      const TCommandData* RingStart;
     };
-    std::vector<TPlace> places;
-    std::vector<const TCommandData*> ringStart;
+    std::vector<TPlace> Places;
+  };
+
+  bool Layout(TGeometryType type, size_t at, const TShapeData& old, TLayout& layout) const {
+    if (type == TGeometryType::LineString) {
+      layout.Rings.push_back(ItemsAt(FText, at));
+    } else {
+      layout.RingItems = ItemsAt(FText, at);
+      for (const TSpan& ring : layout.RingItems)
+        layout.Rings.push_back(ItemsAt(FText, ring.Begin));
+    }
     size_t c = 0;
-    for (size_t r = 0; r < rings.size(); ++r) {
-      const size_t n = rings[r].size();
+    for (size_t r = 0; r < layout.Rings.size(); ++r) {
+      const size_t n = layout.Rings[r].size();
       if (n == 0)
         continue;
       if (c >= old.Commands.size() || old.Commands[c].Kind != R7CmdMoveTo)
@@ -657,8 +670,7 @@ private:
       size_t points = 0;
       while (c < old.Commands.size() && old.Commands[c].HasPoint() &&
              (points == 0 || old.Commands[c].Kind != R7CmdMoveTo)) {
-        places.push_back({r, points++, true});
-        ringStart.push_back(start);
+        layout.Places.push_back({r, points++, true, start});
         ++c;
       }
       if (type == TGeometryType::Polygon) {
@@ -666,14 +678,23 @@ private:
         if (c >= old.Commands.size() || old.Commands[c].Kind != R7CmdClose ||
             (points != n && points + 1 != n))
           return false;
-        places.push_back({r, points, points + 1 == n});
-        ringStart.push_back(start);
+        layout.Places.push_back({r, points, points + 1 == n, start});
         ++c;
       } else if (points != n) {
         return false;
       }
     }
-    if (c != old.Commands.size())
+    return c == old.Commands.size();
+  }
+
+  bool Positions(TGeometryType type, size_t at, const TShapeData& old, const TShapeData& now,
+                 std::vector<TEdit>& edits) const {
+    if (old.StyleId != now.StyleId)
+      return false;
+    if (now.Commands.empty() || type == TGeometryType::Point)
+      return now.Commands == old.Commands;
+    TLayout layout;
+    if (!Layout(type, at, old, layout))
       return false;
     // The earliest command as read that each command now can be, so that of two commands at
     // one point the later goes. A close may be a line back to its ring's start that took the
@@ -683,20 +704,22 @@ private:
     for (size_t i = 0; i < old.Commands.size() && next < now.Commands.size(); ++i) {
       const TCommandData& want = now.Commands[next];
       const TCommandData& was = old.Commands[i];
-      if (want == was || (want.Kind == R7CmdClose && was.Kind == R7CmdLineTo &&
-                          was.X == ringStart[i]->X && was.Y == ringStart[i]->Y)) {
+      const TCommandData& start = *layout.Places[i].RingStart;
+      if (want == was || (want.Kind == R7CmdClose && was.Kind == R7CmdLineTo && was.X == start.X &&
+                          was.Y == start.Y)) {
         matched[i] = true;
         ++next;
       }
     }
     if (next != now.Commands.size())
       return false;
+    const std::vector<std::vector<TSpan>>& rings = layout.Rings;
     std::vector<std::vector<bool>> keep(rings.size());
     for (size_t r = 0; r < rings.size(); ++r)
       keep[r].assign(rings[r].size(), true);
-    for (size_t i = 0; i < places.size(); ++i)
-      if (places[i].HasPosition)
-        keep[places[i].Ring][places[i].Position] = matched[i];
+    for (size_t i = 0; i < layout.Places.size(); ++i)
+      if (layout.Places[i].HasPosition)
+        keep[layout.Places[i].Ring][layout.Places[i].Position] = matched[i];
     std::vector<bool> ringKept(rings.size(), true);
     for (size_t r = 0; r < rings.size(); ++r) {
       ringKept[r] = rings[r].empty() || std::count(keep[r].begin(), keep[r].end(), true) > 0;
@@ -704,13 +727,82 @@ private:
         RemoveItems(rings[r], keep[r], edits);
     }
     if (type == TGeometryType::Polygon)
-      RemoveItems(ringItems, ringKept, edits);
+      RemoveItems(layout.RingItems, ringKept, edits);
     return true;
+  }
+
+  // The coordinates of the slot made from the shape now: each position as written where the
+  // shape as read has one at that point further on (so its height stays), else two numbers.
+  std::string Rewritten(TGeometryType type, size_t at, const TShapeData& old,
+                        const TShapeData& now) const {
+    struct TOldPosition {
+      double X, Y;
+      std::string_view Text;
+    };
+    std::vector<TOldPosition> positions;
+    TLayout layout;
+    if (type == TGeometryType::Point) {
+      if (!old.Commands.empty())
+        positions.push_back({old.Commands[0].X, old.Commands[0].Y, FText.substr(at)});
+    } else if (Layout(type, at, old, layout)) {
+      for (size_t i = 0; i < layout.Places.size(); ++i) {
+        const auto& place = layout.Places[i];
+        const TCommandData& point = old.Commands[i].HasPoint() ? old.Commands[i] : *place.RingStart;
+        const TSpan span = layout.Rings[place.Ring][place.Position];
+        if (place.HasPosition)
+          positions.push_back({point.X, point.Y, FText.substr(span.Begin, span.End - span.Begin)});
+      }
+    }
+    if (type == TGeometryType::Point && !positions.empty()) {
+      TJsonReader R(FText, {}, at);
+      R.SkipValue();
+      positions[0].Text = FText.substr(at, R.Offset() - at);
+    }
+    size_t from = 0;
+    auto position = [&](double x, double y) {
+      for (size_t k = from; k < positions.size(); ++k)
+        if (positions[k].X == x && positions[k].Y == y) {
+          from = k + 1;
+          return std::string(positions[k].Text);
+        }
+      return "[" + JsonNumber(x) + ", " + JsonNumber(y) + "]";
+    };
+    if (type == TGeometryType::Point)
+      return now.Commands.empty() ? "[]" : position(now.Commands[0].X, now.Commands[0].Y);
+    std::string text = "[";
+    bool firstRing = true, firstPosition = true, open = false;
+    const TCommandData* start = nullptr;
+    for (const TCommandData& cmd : now.Commands) {
+      if (type == TGeometryType::Polygon && (cmd.Kind == R7CmdMoveTo || start == nullptr)) {
+        if (open)
+          text += "]";
+        text += firstRing ? "[" : ", [";
+        firstRing = false;
+        firstPosition = true;
+        open = true;
+        start = &cmd;
+      }
+      if (!cmd.HasPoint() && start == nullptr)
+        continue;
+      const TCommandData& point = cmd.HasPoint() ? cmd : *start;
+      text += (firstPosition ? "" : ", ") + position(point.X, point.Y);
+      firstPosition = false;
+    }
+    if (open)
+      text += "]";
+    return text + "]";
+  }
+
+  static std::string JsonNumber(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
   }
 
   std::string_view FText;
   const std::vector<TShapeData>& FAsRead;
   const std::vector<TShapeData>& FNow;
+  bool FRewrite;
   size_t FSlot = 0;
   size_t FNext = 0;
 };
@@ -798,18 +890,20 @@ std::string ChangedFeature(std::string_view text, size_t index,
   std::vector<TEdit> edits;
   if (const TMemberText* box = FindMember(members, "bbox"))
     RemoveMember(members, *box, edits);
-  if (geometry != nullptr) {
-    TDeletions deletions(text, asRead, now);
-    if (deletions.Find(geometry->Value)) {
-      std::vector<TEdit> all = edits;
-      all.insert(all.end(), deletions.Edits.begin(), deletions.Edits.end());
-      std::string written = WithEdits(text, all);
-      if (ReadsAs(written, index, now))
-        return written;
-    }
+  // Deletions alone; else with the slots that cannot be so made anew, keeping the structure and
+  // the positions that are still there.
+  for (const bool rewrite : {false, true}) {
+    TDeletions deletions(text, asRead, now, rewrite);
+    if (geometry == nullptr || !deletions.Find(geometry->Value))
+      continue;
+    std::vector<TEdit> all = edits;
+    all.insert(all.end(), deletions.Edits.begin(), deletions.Edits.end());
+    std::string written = WithEdits(text, all);
+    if (ReadsAs(written, index, now))
+      return written;
   }
-  // What is not the same text less some of it gets a geometry made anew, in the form the
-  // feature had as far as that holds the shapes (two numbers per position).
+  // Shapes that no longer fit the geometry's form get a geometry made anew, in the form the
+  // feature had as far as that holds them (two numbers per position).
   std::string oldType;
   if (geometry != nullptr && text[geometry->Value] == '{')
     if (const TMemberText* type = FindMember(MembersAt(text, geometry->Value), "type"))

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -252,18 +253,39 @@ TEST(GeoJson, ChangedFeaturesLoseWhatTheirShapesLostAndGoneOnesAreLeftOut) {
                        ",\n    {\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}"}));
 }
 
-TEST(GeoJson, AChangeThatIsNoLossGetsAGeometryMadeAnew) {
+// No fix makes such changes; they are written as near to the text as read as the shapes let.
+TEST(GeoJson, AChangeThatIsNoLossIsWrittenAnew) {
   const TGeoJsonProject read = ParseGeoJson(Sample, "parcels");
-  TProjectData edited = read.Project;
-  edited.FindObject("a")->Shapes[0].Commands[1].X = 5;
-  std::string expected = Without(Sample, {R"(, "bbox": [0, 0, 4, 4])"});
   const std::string geometry =
       R"({"type": "Polygon", "coordinates": [[[0, 0, 1.5], [4, 0, 1.5], [4, 0, 1.5],
                                                        [4, 4, 2], [0, 0, 1.5]]]})";
-  expected.replace(
-      expected.find(geometry), geometry.size(),
-      R"({"type":"Polygon","coordinates":[[[0.0,0.0],[5.0,0.0],[4.0,0.0],[4.0,4.0],[0.0,0.0]]]})");
-  EXPECT_EQ(GeoJsonOfProject(read, edited), expected);
+  const struct {
+    const char* Name;
+    std::function<void(std::vector<TShapeData>&)> Change;
+    std::string Geometry;
+  } cases[] = {
+      {"a corner moved: the positions still there keep their text",
+       [](std::vector<TShapeData>& shapes) { shapes[0].Commands[1].X = 5; },
+       R"({"type": "Polygon", "coordinates": [[[0, 0, 1.5], [5, 0], [4, 0, 1.5], [4, 4, 2], [0, 0, 1.5]]]})"},
+      {"a shape more than the form holds: a geometry made of the shapes",
+       [](std::vector<TShapeData>& shapes) {
+         shapes.push_back({"point", {TCommandData::MoveTo(1, 1)}});
+       },
+       R"({"type":"GeometryCollection","geometries":[{"type":"Polygon","coordinates":)"
+       R"([[[0.0,0.0],[4.0,0.0],[4.0,0.0],[4.0,4.0],[0.0,0.0]]]},)"
+       R"({"type":"Point","coordinates":[1.0,1.0]}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProjectData edited = read.Project;
+    c.Change(edited.FindObject("a")->Shapes);
+    std::string expected = Without(Sample, {R"(, "bbox": [0, 0, 4, 4])"});
+    expected.replace(expected.find(geometry), geometry.size(), c.Geometry);
+    const std::string written = GeoJsonOfProject(read, edited);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(ParseGeoJson(written, "parcels").Project.FindObject("a")->Shapes,
+              edited.FindObject("a")->Shapes);
+  }
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
