@@ -628,7 +628,7 @@ private:
     if (gone && FRewrite && FNext < FNow.size() && FAsRead.size() - FSlot < FNow.size() - FNext) {
       if (FNow[FNext].StyleId != StyleOf(type))
         return false;
-      edits = {{value.Begin, value.End, Rewritten(type, value.Begin, old, FNow[FNext])}};
+      edits = {{value.Begin, value.End, Rewritten(type, value, old, FNow[FNext])}};
       gone = false;
     }
     if (!gone) {
@@ -733,7 +733,7 @@ private:
 
   // The coordinates of the slot made from the shape now: each position as written where the
   // shape as read has one at that point further on (so its height stays), else two numbers.
-  std::string Rewritten(TGeometryType type, size_t at, const TShapeData& old,
+  std::string Rewritten(TGeometryType type, TSpan value, const TShapeData& old,
                         const TShapeData& now) const {
     struct TOldPosition {
       double X, Y;
@@ -743,8 +743,9 @@ private:
     TLayout layout;
     if (type == TGeometryType::Point) {
       if (!old.Commands.empty())
-        positions.push_back({old.Commands[0].X, old.Commands[0].Y, FText.substr(at)});
-    } else if (Layout(type, at, old, layout)) {
+        positions.push_back({old.Commands[0].X, old.Commands[0].Y,
+                             FText.substr(value.Begin, value.End - value.Begin)});
+    } else if (Layout(type, value.Begin, old, layout)) {
       for (size_t i = 0; i < layout.Places.size(); ++i) {
         const auto& place = layout.Places[i];
         const TCommandData& point = old.Commands[i].HasPoint() ? old.Commands[i] : *place.RingStart;
@@ -752,11 +753,6 @@ private:
         if (place.HasPosition)
           positions.push_back({point.X, point.Y, FText.substr(span.Begin, span.End - span.Begin)});
       }
-    }
-    if (type == TGeometryType::Point && !positions.empty()) {
-      TJsonReader R(FText, {}, at);
-      R.SkipValue();
-      positions[0].Text = FText.substr(at, R.Offset() - at);
     }
     size_t from = 0;
     auto position = [&](double x, double y) {
@@ -905,10 +901,12 @@ std::string ChangedFeature(std::string_view text, size_t index,
   // Shapes that no longer fit the geometry's form get a geometry made anew, in the form the
   // feature had as far as that holds them (two numbers per position).
   std::string oldType;
-  if (geometry != nullptr && text[geometry->Value] == '{')
-    if (const TMemberText* type = FindMember(MembersAt(text, geometry->Value), "type"))
-      if (text[type->Value] == '"')
-        oldType = TJsonReader(text, {}, type->Value).ReadString();
+  if (geometry != nullptr && text[geometry->Value] == '{') {
+    const std::vector<TMemberText> geometryMembers = MembersAt(text, geometry->Value);
+    const TMemberText* type = FindMember(geometryMembers, "type");
+    if (type != nullptr && text[type->Value] == '"')
+      oldType = TJsonReader(text, {}, type->Value).ReadString();
+  }
   const std::string made = GeometryOfShapes(now, oldType).dump();
   if (geometry != nullptr)
     edits.push_back({geometry->Value, geometry->Whole.End, made});

@@ -263,6 +263,13 @@ TEST(OrbiskHostGeoJsonRoundTrip, AFixedFeatureLosesOnlyWhatTheFixDeleted) {
        R"({"type": "Feature", "id": "g", "properties": {}, "geometry": {"type": )"
        R"("GeometryCollection", "geometries": [)"
        R"({"type": "LineString", "coordinates": [[0, 0, 1], [1, 1, 1]]}]}})"},
+      // A deleted object is a feature left out, with the comma after it.
+      {"no shapes", "NoShapes",
+       R"({"type": "Feature", "id": "x", "properties": {"a": 1}, "geometry": null})", ""},
+      {"only empty shapes", "AllShapesAreEmpty",
+       R"({"type": "Feature", "id": "e", "properties": {}, "geometry": {"type": )"
+       R"("MultiLineString", "coordinates": [[], []]}})",
+       ""},
   };
   const std::string alone = "{ \"type\" : \"Feature\", \"id\": \"u\", \"properties\": {\"v\": "
                             "1.0E-3}, \"geometry\": {\"type\": \"Point\", \"coordinates\": "
@@ -272,8 +279,8 @@ TEST(OrbiskHostGeoJsonRoundTrip, AFixedFeatureLosesOnlyWhatTheFixDeleted) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     auto collection = [&](const std::string& feature) {
-      return "{\"type\": \"FeatureCollection\", \"features\": [\n  " + feature + " ,\n  " + alone +
-             "\n]}\n";
+      return "{\"type\": \"FeatureCollection\", \"features\": [\n  " +
+             (feature.empty() ? "" : feature + " ,\n  ") + alone + "\n]}\n";
     };
     std::ofstream(in, std::ios::binary) << collection(row.Before);
     const TRunResult run = RunHost("check " + in + " --fix " + row.Fix + " --save " + out);
