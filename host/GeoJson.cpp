@@ -15,9 +15,8 @@ using namespace std::string_view_literals;
 
 struct TGeoJsonSource {
   std::shared_ptr<const TSourceText> Text;
-  // The features array, from its '[' to past its ']'.
+  // Where the features array begins (its '[').
   size_t FeaturesBegin = 0;
-  size_t FeaturesEnd = 0;
   // Each feature's text.
   struct TSlice {
     size_t Begin, End;
@@ -387,7 +386,6 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
         read.push_back(ReadFeature(R, read.size()));
         source->Features.push_back({begin, R.Offset()});
       }
-      source->FeaturesEnd = R.Offset();
     } else {
       R.SkipValue();
     }
@@ -962,8 +960,15 @@ void WriteGeoJson(const TGeoJsonProject& loaded, const TProjectData& project,
       sink(firstLead);
     }
     written = previousWritten = true;
-    TJsonReader again(range, source.Prefix, before.size(), "/features/" + std::to_string(i));
-    const std::vector<TShapeData> asRead = ReadFeature(again, i).Shapes;
+    std::vector<TShapeData> asRead;
+    try {
+      TJsonReader again(range, source.Prefix, before.size(), "/features/" + std::to_string(i));
+      asRead = ReadFeature(again, i).Shapes;
+    } catch (const EProjectFile&) {
+      // What was read once reads again unless the file changed: then that is the refusal.
+      text.Finish();
+      throw;
+    }
     if (object->Shapes == asRead)
       sink(feature);
     else

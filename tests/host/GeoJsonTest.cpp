@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 using ordered_json = nlohmann::ordered_json;
@@ -312,15 +315,29 @@ TEST(GeoJson, TheFileReadIsReadAgainForWritingItBack) {
   WriteGeoJsonFile(path, first, first.Project);
   EXPECT_EQ(FileText(path), Sample);
 
-  const TGeoJsonProject read = ReadGeoJsonFile(path);
-  std::string changed = Sample;
-  changed.replace(changed.find("road"), 4, "path");
-  WriteFile(path, changed);
-  std::remove(out.c_str());
-  EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] { WriteGeoJsonFile(out, read, edited); })),
-            path + ": the file has changed since it was read, so its features cannot be written "
-                   "back; nothing was saved");
-  EXPECT_FALSE(std::ifstream(out).good());
+  // Changed in place, the size and the time kept: the digest tells, also where the change is
+  // no longer JSON.
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"road", "path"},
+                                 {R"({"kind": "road"})", R"({"kind": "road"])"}}) {
+    SCOPED_TRACE(to);
+    WriteFile(path, Sample);
+    const TGeoJsonProject read = ReadGeoJsonFile(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string changed = Sample;
+    changed.replace(changed.find(from), from.size(), to);
+    {
+      std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+      file << changed;
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    std::remove(out.c_str());
+    EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] { WriteGeoJsonFile(out, read, edited); })),
+              path + ": the file has changed since it was read, so its features cannot be "
+                     "written back; nothing was saved");
+    EXPECT_FALSE(std::ifstream(out).good());
+  }
   std::remove(path.c_str());
 }
 
