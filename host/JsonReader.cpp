@@ -127,14 +127,16 @@ void WriteTextFile(const std::string& path, const std::function<void(const TText
     mode = 0666 & ~mask;
   }
   std::string buffer;
-  bool failed = ::fchmod(file, mode) != 0;
+  // The first failure's reason.
+  int error = ::fchmod(file, mode) != 0 ? errno : 0;
   auto flush = [&] {
     size_t done = 0;
-    while (!failed && done < buffer.size()) {
+    while (error == 0 && done < buffer.size()) {
       const ssize_t n = ::write(file, buffer.data() + done, buffer.size() - done);
       if (n < 0 && errno == EINTR)
         continue;
-      failed = n <= 0;
+      if (n <= 0)
+        error = n < 0 ? errno : EIO;
       done += n > 0 ? static_cast<size_t>(n) : 0;
     }
     buffer.clear();
@@ -153,13 +155,15 @@ void WriteTextFile(const std::string& path, const std::function<void(const TText
     throw;
   }
   flush();
-  const int error = failed ? errno : 0;
-  failed = failed || ::fsync(file) != 0;
-  failed = ::close(file) != 0 || failed;
-  if (failed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string reason = std::strerror(error != 0 ? error : errno);
+  if (error == 0 && ::fsync(file) != 0)
+    error = errno;
+  if (::close(file) != 0 && error == 0)
+    error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+    error = errno;
+  if (error != 0) {
     ::unlink(temporary.c_str());
-    throw EProjectFile(Cp1251(path) + ": cannot be written (" + reason + ")");
+    throw EProjectFile(Cp1251(path) + ": cannot be written (" + std::strerror(error) + ")");
   }
 }
 
