@@ -256,6 +256,34 @@ TEST(GeoJson, ChangedFeaturesLoseWhatTheirShapesLostAndGoneOnesAreLeftOut) {
                        ",\n    {\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}"}));
 }
 
+TEST(GeoJson, FeaturesLeftOutGoWithTheirCommas) {
+  const std::string text = "{\"features\": [ \n"
+                           "{\"type\": \"Feature\", \"id\": \"a\", \"geometry\": null} ,\n"
+                           "{\"type\": \"Feature\", \"id\": \"b\", \"geometry\": null},\n"
+                           "{\"type\": \"Feature\", \"id\": \"c\", \"geometry\": null}\n"
+                           "], \"type\": \"FeatureCollection\"}";
+  const TGeoJsonProject read = ParseGeoJson(text, "x");
+  const std::string a = R"({"type": "Feature", "id": "a", "geometry": null})";
+  const std::string b = R"({"type": "Feature", "id": "b", "geometry": null})";
+  const std::string c = R"({"type": "Feature", "id": "c", "geometry": null})";
+  const struct {
+    std::vector<const char*> Gone;
+    std::string Written;
+  } cases[] = {
+      {{"a"}, "{\"features\": [ \n" + b + ",\n" + c + "\n], \"type\": \"FeatureCollection\"}"},
+      {{"b"}, "{\"features\": [ \n" + a + ",\n" + c + "\n], \"type\": \"FeatureCollection\"}"},
+      {{"c"}, "{\"features\": [ \n" + a + " ,\n" + b + "\n], \"type\": \"FeatureCollection\"}"},
+      {{"a", "b", "c"}, "{\"features\": [\n], \"type\": \"FeatureCollection\"}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Written);
+    TProjectData edited = read.Project;
+    for (const char* id : c.Gone)
+      ASSERT_TRUE(edited.DeleteObject(id));
+    EXPECT_EQ(GeoJsonOfProject(read, edited), c.Written);
+  }
+}
+
 // No fix makes such changes; they are written as near to the text as read as the shapes let.
 TEST(GeoJson, AChangeThatIsNoLossIsWrittenAnew) {
   const TGeoJsonProject read = ParseGeoJson(Sample, "parcels");
@@ -332,13 +360,14 @@ TEST(GeoJson, TheFileReadIsReadAgainForWritingItBack) {
     }
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    std::remove(out.c_str());
+    WriteFile(out, "what was there");
     EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] { WriteGeoJsonFile(out, read, edited); })),
               path + ": the file has changed since it was read, so its features cannot be "
                      "written back; nothing was saved");
-    EXPECT_FALSE(std::ifstream(out).good());
+    EXPECT_EQ(FileText(out), "what was there");
   }
   std::remove(path.c_str());
+  std::remove(out.c_str());
 }
 
 TEST(GeoJson, FilesAreReadAndWrittenWhole) {
