@@ -697,14 +697,15 @@ private:
     // The earliest command as read that each command now can be, so that of two commands at
     // one point the later goes. A close may be a line back to its ring's start that took the
     // place of the close after it.
-    std::vector<bool> matched(old.Commands.size(), false);
+    std::vector<bool> matched(old.Commands.size(), false), closes(old.Commands.size(), false);
     size_t next = 0;
     for (size_t i = 0; i < old.Commands.size() && next < now.Commands.size(); ++i) {
       const TCommandData& want = now.Commands[next];
       const TCommandData& was = old.Commands[i];
       const TCommandData& start = *layout.Places[i].RingStart;
-      if (want == was || (want.Kind == R7CmdClose && was.Kind == R7CmdLineTo && was.X == start.X &&
-                          was.Y == start.Y)) {
+      closes[i] = want.Kind == R7CmdClose && was.Kind == R7CmdLineTo && was.X == start.X &&
+                  was.Y == start.Y;
+      if (want == was || closes[i]) {
         matched[i] = true;
         ++next;
       }
@@ -718,6 +719,10 @@ private:
     for (size_t i = 0; i < layout.Places.size(); ++i)
       if (layout.Places[i].HasPosition)
         keep[layout.Places[i].Ring][layout.Places[i].Position] = matched[i];
+    for (size_t i = 0; i < layout.Places.size(); ++i)
+      if (closes[i])
+        KeepRingClosed(rings[layout.Places[i].Ring], layout.Places[i].Position,
+                       keep[layout.Places[i].Ring]);
     std::vector<bool> ringKept(rings.size(), true);
     for (size_t r = 0; r < rings.size(); ++r) {
       ringKept[r] = rings[r].empty() || std::count(keep[r].begin(), keep[r].end(), true) > 0;
@@ -727,6 +732,31 @@ private:
     if (type == TGeometryType::Polygon)
       RemoveItems(layout.RingItems, ringKept, edits);
     return true;
+  }
+
+  // A line back to its ring's start (at Position) took the place of the close after it, so
+  // the later of the two, the ring's closing position, goes. Where that closing position was
+  // the first as written, heights included, and the line's position is not, the line's goes
+  // instead: the ring stays closed by a position identical to its first, as GeoJSON asks.
+  void KeepRingClosed(const std::vector<TSpan>& ring, size_t position,
+                      std::vector<bool>& keep) const {
+    const size_t closing = ring.size() - 1;
+    if (closing == position || keep[closing])
+      return;
+    const std::vector<double> first = NumbersAt(ring[0].Begin);
+    if (NumbersAt(ring[closing].Begin) == first && NumbersAt(ring[position].Begin) != first) {
+      keep[closing] = true;
+      keep[position] = false;
+    }
+  }
+
+  std::vector<double> NumbersAt(size_t at) const {
+    TJsonReader R(FText, {}, at);
+    std::vector<double> numbers;
+    R.BeginArray();
+    while (R.NextItem())
+      numbers.push_back(R.ReadNumber().Value);
+    return numbers;
   }
 
   // The coordinates of the slot made from the shape now: each position as written where the

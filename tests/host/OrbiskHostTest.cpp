@@ -217,11 +217,16 @@ TEST(OrbiskHostGeoJsonRoundTrip, AFixedFeatureLosesOnlyWhatTheFixDeleted) {
        R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 0, 9], [4, 4, 3], [0, 0, 1]]]}})",
        R"({"type": "Feature", "id": "z", "properties": {}, "geometry": {"type": "Polygon",)"
        R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 1]]]}})"},
-      {"a ring closed twice keeps the first of its closing positions", "SamePoints",
+      {"a ring closed twice keeps the first of its two closing positions", "SamePoints",
        R"({"type": "Feature", "id": "c", "properties": {}, "geometry": {"type": "Polygon",)"
        R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 5], [0, 0, 7]]]}})",
        R"({"type": "Feature", "id": "c", "properties": {}, "geometry": {"type": "Polygon",)"
        R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 5]]]}})"},
+      {"a ring closed twice keeps the closing position identical to its first", "SamePoints",
+       R"({"type": "Feature", "id": "i", "properties": {}, "geometry": {"type": "Polygon",)"
+       R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 5], [0, 0, 1]]]}})",
+       R"({"type": "Feature", "id": "i", "properties": {}, "geometry": {"type": "Polygon",)"
+       R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 1]]]}})"},
       {"nested collections, foreign members and boxes of geometries", "SamePoints",
        R"({"type": "Feature", "id": "n", "bbox": [0, 0, 9, 9], "properties": {},)"
        R"( "geometry": {"type": "GeometryCollection", "style": {"width": 2}, "geometries": [)"
