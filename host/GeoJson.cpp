@@ -1,9 +1,12 @@
 #include "host/GeoJson.h"
 
 #include "host/JsonReader.h"
+#include "host/SourceText.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <unordered_set>
 
@@ -11,13 +14,12 @@ using ordered_json = nlohmann::ordered_json;
 using namespace std::string_view_literals;
 
 struct TGeoJsonSource {
-  std::string Text;
-  // The features array, from its '[' to past its ']'.
+  std::shared_ptr<const TSourceText> Text;
+  // Where the features array begins (its '[').
   size_t FeaturesBegin = 0;
-  size_t FeaturesEnd = 0;
-  // Each feature's text, and the white space before it.
+  // Each feature's text.
   struct TSlice {
-    size_t LeadBegin, Begin, End;
+    size_t Begin, End;
   };
   std::vector<TSlice> Features;
   // Prefix of the reader's messages.
@@ -56,6 +58,24 @@ enum class TGeometryType {
   Collection
 };
 
+bool GeometryTypeOf(const std::string& name, TGeometryType& type) {
+  static const std::pair<const char*, TGeometryType> names[] = {
+      {"Point", TGeometryType::Point},
+      {"LineString", TGeometryType::LineString},
+      {"Polygon", TGeometryType::Polygon},
+      {"MultiPoint", TGeometryType::MultiPoint},
+      {"MultiLineString", TGeometryType::MultiLineString},
+      {"MultiPolygon", TGeometryType::MultiPolygon},
+      {"GeometryCollection", TGeometryType::Collection},
+  };
+  for (const auto& [text, value] : names)
+    if (name == text) {
+      type = value;
+      return true;
+    }
+  return false;
+}
+
 // Turns geometries into shapes of the three styles. Refusals name the feature.
 // "feature 3" or "feature 3, id "a7"": the index is the feature's place in the array.
 std::string FeatureName(size_t index, const std::string& sourceId) {
@@ -64,16 +84,6 @@ std::string FeatureName(size_t index, const std::string& sourceId) {
     name += ", id " + Cp1251(sourceId);
   return name;
 }
-
-const std::pair<const char*, TGeometryType> GeometryTypeNames[] = {
-    {"Point", TGeometryType::Point},
-    {"LineString", TGeometryType::LineString},
-    {"Polygon", TGeometryType::Polygon},
-    {"MultiPoint", TGeometryType::MultiPoint},
-    {"MultiLineString", TGeometryType::MultiLineString},
-    {"MultiPolygon", TGeometryType::MultiPolygon},
-    {"GeometryCollection", TGeometryType::Collection},
-};
 
 // Whether the objects of a feature's geometry are collections, by where they begin, for the
 // collections that name their members before their type. The first such collection finds the
@@ -200,9 +210,9 @@ private:
     if (R.Peek() != TJsonType::String)
       Fail("must be a string");
     const std::string type = R.ReadString();
-    for (const auto& [text, value] : GeometryTypeNames)
-      if (type == text)
-        return value;
+    TGeometryType value;
+    if (GeometryTypeOf(type, value))
+      return value;
     // The reader stands past the value: the place is the member's.
     R.Refuse("unknown geometry type " + Quoted(Cp1251(type)) + " (" +
              FeatureName(FIndex, FSourceId) + ")");
@@ -411,12 +421,11 @@ void HandOutIds(std::vector<TReadFeature>& read, std::vector<TGeoJsonFeature>& f
   }
 }
 
-TGeoJsonProject ReadCollection(std::string text, const std::string& layerName,
-                               const std::string& prefix) {
+TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerName,
+                               const std::string& prefix, const std::string& rereadPath) {
   auto source = std::make_shared<TGeoJsonSource>();
-  source->Text = std::move(text);
   source->Prefix = prefix;
-  TJsonReader R(source->Text, prefix);
+  TJsonReader R(text, prefix);
   if (R.Peek() != TJsonType::Object)
     R.Refuse(NotACollection);
   bool isCollection = false, haveFeatures = false;
@@ -434,14 +443,11 @@ TGeoJsonProject ReadCollection(std::string text, const std::string& layerName,
       if (R.Peek() != TJsonType::Array)
         R.Refuse("must be an array");
       R.BeginArray();
-      size_t lead = source->FeaturesBegin + 1;
       while (R.NextItem()) {
         const size_t begin = R.ValueStart();
         read.push_back(ReadFeature(R, read.size()));
-        source->Features.push_back({lead, begin, R.Offset()});
-        lead = R.Text().find(',', R.Offset()) + 1;
+        source->Features.push_back({begin, R.Offset()});
       }
-      source->FeaturesEnd = R.Offset();
     } else {
       R.SkipValue();
     }
@@ -474,11 +480,418 @@ TGeoJsonProject ReadCollection(std::string text, const std::string& layerName,
             : bounds;
     any = true;
   }
+  // Kept for writing the collection back: a file to be read again, else the text itself.
+  source->Text = rereadPath.empty() ? TSourceText::Held(text)
+                                    : TSourceText::Reopenable(rereadPath, text, prefix);
   result.Source = std::move(source);
   return result;
 }
 
-// Writing back a changed feature.
+// Writing back a changed feature: its text with the positions and members that the change
+// deleted taken out, every other byte as it was.
+
+struct TSpan {
+  size_t Begin = 0;
+  size_t End = 0;
+};
+
+// Bytes [Begin, End) of a feature's text replaced by Text.
+struct TEdit {
+  size_t Begin;
+  size_t End;
+  std::string Text;
+};
+
+// The items of the array that begins at At.
+std::vector<TSpan> ItemsAt(std::string_view text, size_t at) {
+  TJsonReader R(text, {}, at);
+  std::vector<TSpan> items;
+  R.BeginArray();
+  while (R.NextItem()) {
+    const size_t begin = R.ValueStart();
+    R.SkipValue();
+    items.push_back({begin, R.Offset()});
+  }
+  return items;
+}
+
+struct TMemberText {
+  std::string Name;
+  // From the name's opening quote to past the value.
+  TSpan Whole;
+  size_t Value;
+};
+
+// The members of the object that begins at At.
+std::vector<TMemberText> MembersAt(std::string_view text, size_t at) {
+  TJsonReader R(text, {}, at);
+  std::vector<TMemberText> members;
+  R.BeginObject();
+  size_t after = R.Offset();
+  std::string name;
+  while (R.NextMember(name)) {
+    // Only white space and a comma stand between the last value and the name.
+    const size_t begin = text.find('"', after);
+    const size_t value = R.ValueStart();
+    R.SkipValue();
+    members.push_back({name, {begin, R.Offset()}, value});
+    after = R.Offset();
+  }
+  return members;
+}
+
+const TMemberText* FindMember(const std::vector<TMemberText>& members, std::string_view name) {
+  for (const TMemberText& member : members)
+    if (member.Name == name)
+      return &member;
+  return nullptr;
+}
+
+// Takes the items that Keep does not hold out of a list of items separated by commas: those
+// before the first kept item with the separators after them, the others with the separators
+// before them, so that what stays is written as it was.
+void RemoveItems(const std::vector<TSpan>& items, const std::vector<bool>& keep,
+                 std::vector<TEdit>& edits) {
+  size_t i = 0;
+  while (i < items.size() && !keep[i])
+    ++i;
+  if (i == items.size()) {
+    if (!items.empty())
+      edits.push_back({items.front().Begin, items.back().End, {}});
+    return;
+  }
+  if (i > 0)
+    edits.push_back({items.front().Begin, items[i].Begin, {}});
+  size_t lastKept = i;
+  for (++i; i < items.size(); ++i) {
+    if (keep[i]) {
+      lastKept = i;
+      continue;
+    }
+    size_t last = i;
+    while (last + 1 < items.size() && !keep[last + 1])
+      ++last;
+    edits.push_back({items[lastKept].End, items[last].End, {}});
+    i = last;
+  }
+}
+
+void RemoveMember(const std::vector<TMemberText>& members, const TMemberText& gone,
+                  std::vector<TEdit>& edits) {
+  std::vector<TSpan> spans;
+  std::vector<bool> keep;
+  for (const TMemberText& member : members) {
+    spans.push_back(member.Whole);
+    keep.push_back(&member != &gone);
+  }
+  RemoveItems(spans, keep, edits);
+}
+
+std::string WithEdits(std::string_view text, std::vector<TEdit> edits) {
+  std::sort(edits.begin(), edits.end(),
+            [](const TEdit& a, const TEdit& b) { return a.Begin < b.Begin; });
+  std::string out;
+  size_t at = 0;
+  for (const TEdit& edit : edits) {
+    out += text.substr(at, edit.Begin - at);
+    out += edit.Text;
+    at = edit.End;
+  }
+  out += text.substr(at);
+  return out;
+}
+
+// The shapes as read are the geometry's slots in order: the coordinates of a single geometry,
+// each member of a Multi*, the slots of a collection's members. The shapes now must be some of
+// them, each with some of its commands: the edits delete the rest from the text. With Rewrite, a
+// slot that must hold the next shape now but cannot by deletions is written anew from it instead.
+class TDeletions {
+public:
+  TDeletions(std::string_view text, const std::vector<TShapeData>& asRead,
+             const std::vector<TShapeData>& now, bool rewrite)
+      : FText(text), FAsRead(asRead), FNow(now), FRewrite(rewrite) {}
+
+  // False when the shapes now are not the shapes as read less some commands and shapes.
+  bool Find(size_t geometry) {
+    bool removed = false;
+    return Geometry(geometry, false, removed) && !removed && FNext == FNow.size();
+  }
+
+  std::vector<TEdit> Edits;
+
+private:
+  // A member of a collection whose only slot is gone goes with it (Removed); a geometry not in
+  // a collection cannot go.
+  bool Geometry(size_t at, bool inCollection, bool& removed) {
+    TJsonReader R(FText, {}, at);
+    if (R.Peek() == TJsonType::Null)
+      return true;
+    const std::vector<TMemberText> members = MembersAt(FText, at);
+    const TMemberText* typeMember = FindMember(members, "type");
+    if (typeMember == nullptr)
+      return false;
+    TJsonReader typeReader(FText, {}, typeMember->Value);
+    TGeometryType type;
+    if (!GeometryTypeOf(typeReader.ReadString(), type))
+      return false;
+    const TMemberText* content =
+        FindMember(members, type == TGeometryType::Collection ? "geometries" : "coordinates");
+    if (content == nullptr)
+      return false;
+    const size_t editsBefore = Edits.size();
+    if (type == TGeometryType::Collection || type == TGeometryType::MultiPoint ||
+        type == TGeometryType::MultiLineString || type == TGeometryType::MultiPolygon) {
+      const std::vector<TSpan> items = ItemsAt(FText, content->Value);
+      std::vector<bool> keep(items.size(), true);
+      for (size_t i = 0; i < items.size(); ++i) {
+        bool gone = false;
+        if (type == TGeometryType::Collection ? !Geometry(items[i].Begin, true, gone)
+                                              : !Slot(SingleOf(type), items[i], gone))
+          return false;
+        keep[i] = !gone;
+      }
+      RemoveItems(items, keep, Edits);
+    } else {
+      bool gone = false;
+      if (!Slot(type, {content->Value, content->Whole.End}, gone) || (gone && !inCollection))
+        return false;
+      removed = gone;
+    }
+    // A box of a geometry that lost positions or members may be stale.
+    if (!removed && Edits.size() > editsBefore)
+      if (const TMemberText* box = FindMember(members, "bbox"))
+        RemoveMember(members, *box, Edits);
+    return true;
+  }
+
+  static TGeometryType SingleOf(TGeometryType multi) {
+    return multi == TGeometryType::MultiPoint        ? TGeometryType::Point
+           : multi == TGeometryType::MultiLineString ? TGeometryType::LineString
+                                                     : TGeometryType::Polygon;
+  }
+
+  static const char* StyleOf(TGeometryType single) {
+    return single == TGeometryType::Point        ? GeoJsonPointStyle
+           : single == TGeometryType::LineString ? GeoJsonLineStyle
+                                                 : GeoJsonAreaStyle;
+  }
+
+  // The next slot: kept, less some positions, when the next shape now is made of its commands;
+  // else gone.
+  bool Slot(TGeometryType type, TSpan value, bool& gone) {
+    if (FSlot >= FAsRead.size())
+      return false;
+    const TShapeData& old = FAsRead[FSlot++];
+    std::vector<TEdit> edits;
+    gone = FNext == FNow.size() || !Positions(type, value.Begin, old, FNow[FNext], edits);
+    // Fewer slots are left than shapes: this one must hold the next.
+    if (gone && FRewrite && FNext < FNow.size() && FAsRead.size() - FSlot < FNow.size() - FNext) {
+      if (FNow[FNext].StyleId != StyleOf(type))
+        return false;
+      edits = {{value.Begin, value.End, Rewritten(type, value, old, FNow[FNext])}};
+      gone = false;
+    }
+    if (!gone) {
+      ++FNext;
+      Edits.insert(Edits.end(), edits.begin(), edits.end());
+    }
+    return true;
+  }
+
+  // Where each command of a shape as read came from: its ring (the line's positions for a
+  // LineString) and position; a ring written open has no position for its close.
+  struct TLayout {
+    std::vector<TSpan> RingItems;
+    std::vector<std::vector<TSpan>> Rings;
+    struct TPlace {
+      size_t Ring, Position;
+      bool HasPosition;
+      const TCommandData* RingStart;
+    };
+    std::vector<TPlace> Places;
+  };
+
+  bool Layout(TGeometryType type, size_t at, const TShapeData& old, TLayout& layout) const {
+    if (type == TGeometryType::LineString) {
+      layout.Rings.push_back(ItemsAt(FText, at));
+    } else {
+      layout.RingItems = ItemsAt(FText, at);
+      for (const TSpan& ring : layout.RingItems)
+        layout.Rings.push_back(ItemsAt(FText, ring.Begin));
+    }
+    size_t c = 0;
+    for (size_t r = 0; r < layout.Rings.size(); ++r) {
+      const size_t n = layout.Rings[r].size();
+      if (n == 0)
+        continue;
+      if (c >= old.Commands.size() || old.Commands[c].Kind != R7CmdMoveTo)
+        return false;
+      const TCommandData* start = &old.Commands[c];
+      size_t points = 0;
+      while (c < old.Commands.size() && old.Commands[c].HasPoint() &&
+             (points == 0 || old.Commands[c].Kind != R7CmdMoveTo)) {
+        layout.Places.push_back({r, points++, true, start});
+        ++c;
+      }
+      if (type == TGeometryType::Polygon) {
+        // The repeated last position was read as the close.
+        if (c >= old.Commands.size() || old.Commands[c].Kind != R7CmdClose ||
+            (points != n && points + 1 != n))
+          return false;
+        layout.Places.push_back({r, points, points + 1 == n, start});
+        ++c;
+      } else if (points != n) {
+        return false;
+      }
+    }
+    return c == old.Commands.size();
+  }
+
+  bool Positions(TGeometryType type, size_t at, const TShapeData& old, const TShapeData& now,
+                 std::vector<TEdit>& edits) const {
+    if (old.StyleId != now.StyleId)
+      return false;
+    if (now.Commands.empty() || type == TGeometryType::Point)
+      return now.Commands == old.Commands;
+    TLayout layout;
+    if (!Layout(type, at, old, layout))
+      return false;
+    // The earliest command as read that each command now can be, so that of two commands at
+    // one point the later goes. A close may be a line back to its ring's start that took the
+    // place of the close after it.
+    std::vector<bool> matched(old.Commands.size(), false), closes(old.Commands.size(), false);
+    size_t next = 0;
+    for (size_t i = 0; i < old.Commands.size() && next < now.Commands.size(); ++i) {
+      const TCommandData& want = now.Commands[next];
+      const TCommandData& was = old.Commands[i];
+      const TCommandData& start = *layout.Places[i].RingStart;
+      closes[i] = want.Kind == R7CmdClose && was.Kind == R7CmdLineTo && was.X == start.X &&
+                  was.Y == start.Y;
+      if (want == was || closes[i]) {
+        matched[i] = true;
+        ++next;
+      }
+    }
+    if (next != now.Commands.size())
+      return false;
+    const std::vector<std::vector<TSpan>>& rings = layout.Rings;
+    std::vector<std::vector<bool>> keep(rings.size());
+    for (size_t r = 0; r < rings.size(); ++r)
+      keep[r].assign(rings[r].size(), true);
+    for (size_t i = 0; i < layout.Places.size(); ++i)
+      if (layout.Places[i].HasPosition)
+        keep[layout.Places[i].Ring][layout.Places[i].Position] = matched[i];
+    for (size_t i = 0; i < layout.Places.size(); ++i)
+      if (closes[i])
+        KeepRingClosed(rings[layout.Places[i].Ring], layout.Places[i].Position,
+                       keep[layout.Places[i].Ring]);
+    std::vector<bool> ringKept(rings.size(), true);
+    for (size_t r = 0; r < rings.size(); ++r) {
+      ringKept[r] = rings[r].empty() || std::count(keep[r].begin(), keep[r].end(), true) > 0;
+      if (ringKept[r])
+        RemoveItems(rings[r], keep[r], edits);
+    }
+    if (type == TGeometryType::Polygon)
+      RemoveItems(layout.RingItems, ringKept, edits);
+    return true;
+  }
+
+  // A line back to its ring's start (at Position) took the place of the close after it, so
+  // the later of the two, the ring's closing position, goes. Where that closing position was
+  // the first as written, heights included, and the line's position is not, the line's goes
+  // instead: the ring stays closed by a position identical to its first, as GeoJSON asks.
+  void KeepRingClosed(const std::vector<TSpan>& ring, size_t position,
+                      std::vector<bool>& keep) const {
+    const size_t closing = ring.size() - 1;
+    if (closing == position || keep[closing])
+      return;
+    const std::vector<double> first = NumbersAt(ring[0].Begin);
+    if (NumbersAt(ring[closing].Begin) == first && NumbersAt(ring[position].Begin) != first) {
+      keep[closing] = true;
+      keep[position] = false;
+    }
+  }
+
+  std::vector<double> NumbersAt(size_t at) const {
+    TJsonReader R(FText, {}, at);
+    std::vector<double> numbers;
+    R.BeginArray();
+    while (R.NextItem())
+      numbers.push_back(R.ReadNumber().Value);
+    return numbers;
+  }
+
+  // The coordinates of the slot made from the shape now: each position as written where the
+  // shape as read has one at that point further on (so its height stays), else two numbers.
+  std::string Rewritten(TGeometryType type, TSpan value, const TShapeData& old,
+                        const TShapeData& now) const {
+    struct TOldPosition {
+      double X, Y;
+      std::string_view Text;
+    };
+    std::vector<TOldPosition> positions;
+    TLayout layout;
+    if (type == TGeometryType::Point) {
+      if (!old.Commands.empty())
+        positions.push_back({old.Commands[0].X, old.Commands[0].Y,
+                             FText.substr(value.Begin, value.End - value.Begin)});
+    } else if (Layout(type, value.Begin, old, layout)) {
+      for (size_t i = 0; i < layout.Places.size(); ++i) {
+        const auto& place = layout.Places[i];
+        const TCommandData& point = old.Commands[i].HasPoint() ? old.Commands[i] : *place.RingStart;
+        const TSpan span = layout.Rings[place.Ring][place.Position];
+        if (place.HasPosition)
+          positions.push_back({point.X, point.Y, FText.substr(span.Begin, span.End - span.Begin)});
+      }
+    }
+    size_t from = 0;
+    auto position = [&](double x, double y) {
+      for (size_t k = from; k < positions.size(); ++k)
+        if (positions[k].X == x && positions[k].Y == y) {
+          from = k + 1;
+          return std::string(positions[k].Text);
+        }
+      return "[" + JsonNumber(x) + ", " + JsonNumber(y) + "]";
+    };
+    if (type == TGeometryType::Point)
+      return now.Commands.empty() ? "[]" : position(now.Commands[0].X, now.Commands[0].Y);
+    std::string text = "[";
+    bool firstRing = true, firstPosition = true, open = false;
+    const TCommandData* start = nullptr;
+    for (const TCommandData& cmd : now.Commands) {
+      if (type == TGeometryType::Polygon && (cmd.Kind == R7CmdMoveTo || start == nullptr)) {
+        if (open)
+          text += "]";
+        text += firstRing ? "[" : ", [";
+        firstRing = false;
+        firstPosition = true;
+        open = true;
+        start = &cmd;
+      }
+      if (!cmd.HasPoint() && start == nullptr)
+        continue;
+      const TCommandData& point = cmd.HasPoint() ? cmd : *start;
+      text += (firstPosition ? "" : ", ") + position(point.X, point.Y);
+      firstPosition = false;
+    }
+    if (open)
+      text += "]";
+    return text + "]";
+  }
+
+  static std::string JsonNumber(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+  }
+
+  std::string_view FText;
+  const std::vector<TShapeData>& FAsRead;
+  const std::vector<TShapeData>& FNow;
+  bool FRewrite;
+  size_t FSlot = 0;
+  size_t FNext = 0;
+};
 
 ordered_json PositionJson(const TCommandData& cmd) {
   return ordered_json::array({cmd.X, cmd.Y});
@@ -544,73 +957,127 @@ ordered_json GeometryOfShapes(const std::vector<TShapeData>& shapes, const std::
   return {{"type", "GeometryCollection"}, {"geometries", std::move(geometries)}};
 }
 
+bool ReadsAs(const std::string& feature, size_t index, const std::vector<TShapeData>& shapes) {
+  try {
+    TJsonReader R(feature, {});
+    return ReadFeature(R, index).Shapes == shapes;
+  } catch (const EProjectFile&) {
+    return false;
+  }
+}
+
+// Feature Index, whose shapes AsRead are now Now, as written back. A stale box of the feature is
+// dropped.
+std::string ChangedFeature(std::string_view text, size_t index,
+                           const std::vector<TShapeData>& asRead,
+                           const std::vector<TShapeData>& now) {
+  const std::vector<TMemberText> members = MembersAt(text, 0);
+  const TMemberText* geometry = FindMember(members, "geometry");
+  std::vector<TEdit> edits;
+  if (const TMemberText* box = FindMember(members, "bbox"))
+    RemoveMember(members, *box, edits);
+  // Deletions alone; else with the slots that cannot be so made anew, keeping the structure and
+  // the positions that are still there.
+  for (const bool rewrite : {false, true}) {
+    TDeletions deletions(text, asRead, now, rewrite);
+    if (geometry == nullptr || !deletions.Find(geometry->Value))
+      continue;
+    std::vector<TEdit> all = edits;
+    all.insert(all.end(), deletions.Edits.begin(), deletions.Edits.end());
+    std::string written = WithEdits(text, all);
+    if (ReadsAs(written, index, now))
+      return written;
+  }
+  // Shapes that no longer fit the geometry's form get a geometry made anew, in the form the
+  // feature had as far as that holds them (two numbers per position).
+  std::string oldType;
+  if (geometry != nullptr && text[geometry->Value] == '{') {
+    const std::vector<TMemberText> geometryMembers = MembersAt(text, geometry->Value);
+    const TMemberText* type = FindMember(geometryMembers, "type");
+    if (type != nullptr && text[type->Value] == '"')
+      oldType = TJsonReader(text, {}, type->Value).ReadString();
+  }
+  const std::string made = GeometryOfShapes(now, oldType).dump();
+  if (geometry != nullptr)
+    edits.push_back({geometry->Value, geometry->Whole.End, made});
+  else
+    edits.push_back({text.size() - 1, text.size() - 1,
+                     std::string(members.empty() ? "" : ", ") + "\"geometry\": " + made});
+  return WithEdits(text, edits);
+}
+
 } // namespace
 
-TGeoJsonProject ParseGeoJson(std::string text, const std::string& layerName,
-                             const std::string& where) {
-  return ReadCollection(std::move(text), layerName,
-                        where.empty() ? std::string() : Cp1251(where) + ": ");
+TGeoJsonProject ParseGeoJson(std::string_view text, const std::string& layerName,
+                             const std::string& where, const std::string& rereadPath) {
+  return ReadCollection(text, layerName, where.empty() ? std::string() : Cp1251(where) + ": ",
+                        rereadPath);
 }
 
 TGeoJsonProject ReadGeoJsonFile(const std::string& path) {
-  return ParseGeoJson(ReadTextFile(path), std::filesystem::path(path).stem().string(), path);
+  return ParseGeoJson(ReadTextFile(path), std::filesystem::path(path).stem().string(), path, path);
 }
 
-// The shapes of feature Index as they were read, read again from the kept text.
-std::vector<TShapeData> ShapesAsRead(const TGeoJsonSource& source, size_t index) {
-  TJsonReader again(source.Text, source.Prefix, source.Features[index].Begin,
-                    "/features/" + std::to_string(index));
-  return ReadFeature(again, index).Shapes;
+void WriteGeoJson(const TGeoJsonProject& loaded, const TProjectData& project,
+                  const TTextSink& sink) {
+  const TGeoJsonSource& source = *loaded.Source;
+  TSourceText::TReader text(*source.Text);
+  sink(text.Range(0, source.FeaturesBegin + 1));
+  // Each feature is read with what stands between it and the one before: the white space after
+  // the bracket, or the comma and white space after the last feature.
+  size_t from = source.FeaturesBegin + 1;
+  std::string firstLead;
+  bool written = false, previousWritten = false;
+  for (size_t i = 0; i < source.Features.size(); ++i) {
+    const TGeoJsonSource::TSlice& slice = source.Features[i];
+    const std::string_view range = text.Range(from, slice.End);
+    const std::string_view before = range.substr(0, slice.Begin - from);
+    from = slice.End;
+    const std::string_view feature = range.substr(before.size());
+    const std::string_view lead = i == 0 ? before : before.substr(before.find(',') + 1);
+    if (i == 0)
+      firstLead = lead;
+    const TObjectData* object = project.FindObject(loaded.Features[i].ObjectId);
+    if (object == nullptr) {
+      previousWritten = false;
+      continue;
+    }
+    if (previousWritten) {
+      sink(before);
+    } else if (written) {
+      sink(",");
+      sink(lead);
+    } else {
+      // The first feature written keeps the space that followed the bracket.
+      sink(firstLead);
+    }
+    written = previousWritten = true;
+    std::vector<TShapeData> asRead;
+    try {
+      TJsonReader again(range, source.Prefix, before.size(), "/features/" + std::to_string(i));
+      asRead = ReadFeature(again, i).Shapes;
+    } catch (const EProjectFile&) {
+      // What was read once reads again unless the file changed: then that is the refusal.
+      text.Finish();
+      throw;
+    }
+    if (object->Shapes == asRead)
+      sink(feature);
+    else
+      sink(ChangedFeature(feature, i, asRead, object->Shapes));
+  }
+  sink(text.Range(from, source.Text->Size()));
+  text.Finish();
 }
 
 std::string GeoJsonOfProject(const TGeoJsonProject& loaded, const TProjectData& project) {
-  const TGeoJsonSource& source = *loaded.Source;
-  const std::string_view text = source.Text;
-  std::vector<const TObjectData*> objects;
-  std::vector<bool> unchanged;
-  bool same = true;
-  for (size_t i = 0; i < source.Features.size(); ++i) {
-    objects.push_back(project.FindObject(loaded.Features[i].ObjectId));
-    unchanged.push_back(objects[i] != nullptr && objects[i]->Shapes == ShapesAsRead(source, i));
-    same = same && unchanged[i];
-  }
-  if (same)
-    return source.Text;
-
-  std::string out(text.substr(0, source.FeaturesBegin + 1));
-  bool first = true;
-  for (size_t i = 0; i < source.Features.size(); ++i) {
-    if (objects[i] == nullptr)
-      continue;
-    const TGeoJsonSource::TSlice& slice = source.Features[i];
-    if (!first)
-      out += ',';
-    // The first feature written keeps the space that followed the bracket.
-    const TGeoJsonSource::TSlice& lead = first ? source.Features[0] : slice;
-    out += text.substr(lead.LeadBegin, lead.Begin - lead.LeadBegin);
-    first = false;
-    const std::string_view feature = text.substr(slice.Begin, slice.End - slice.Begin);
-    if (unchanged[i]) {
-      out += feature;
-      continue;
-    }
-    ordered_json changed = ordered_json::parse(feature);
-    std::string oldType;
-    if (changed.contains("geometry") && changed["geometry"].is_object() &&
-        changed["geometry"].contains("type") && changed["geometry"]["type"].is_string())
-      oldType = changed["geometry"]["type"].get<std::string>();
-    changed["geometry"] = GeometryOfShapes(objects[i]->Shapes, oldType);
-    // A stale box would no longer hold the geometry.
-    changed.erase("bbox");
-    out += changed.dump();
-  }
-  const size_t tail =
-      source.Features.empty() ? source.FeaturesBegin + 1 : source.Features.back().End;
-  out += text.substr(tail);
+  std::string out;
+  WriteGeoJson(loaded, project, [&](std::string_view piece) { out += piece; });
   return out;
 }
 
 void WriteGeoJsonFile(const std::string& path, const TGeoJsonProject& loaded,
-                      const TProjectData& project) {
-  WriteTextFile(path, GeoJsonOfProject(loaded, project));
+                      const TProjectData& project, const volatile std::sig_atomic_t* stop) {
+  WriteTextFile(
+      path, [&](const TTextSink& sink) { WriteGeoJson(loaded, project, sink); }, stop);
 }

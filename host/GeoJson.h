@@ -4,6 +4,7 @@
 // "GeoJSON".
 #pragma once
 
+#include "host/JsonReader.h"
 #include "host/ProjectData.h"
 #include "host/ProjectFile.h"
 
@@ -42,15 +43,25 @@ struct TGeoJsonProject {
 // Reads a FeatureCollection whole, or raises EProjectFile naming the place (the line and column
 // for text that is not JSON, else the JSON pointer of the value, and the feature's id where it
 // has one). LayerName (UTF-8) names the map and its layer; Where, when given, begins the message.
-TGeoJsonProject ParseGeoJson(std::string text, const std::string& layerName,
-                             const std::string& where = {});
+// RereadPath, when given, is a file whose content Text is: it is kept open and read again for
+// writing the collection back, in place of a copy of the text (a save refuses the file if it has
+// changed meanwhile). Without it the collection keeps a copy of the text.
+TGeoJsonProject ParseGeoJson(std::string_view text, const std::string& layerName,
+                             const std::string& where = {}, const std::string& rereadPath = {});
 // The layer is named after the file, without its folder and extension.
 TGeoJsonProject ReadGeoJsonFile(const std::string& path);
 
 // The collection read, with the objects of Project in place of its features: a feature whose
 // object is gone is left out, a feature whose shapes are unchanged is written as it was read
-// (every member, property and coordinate), and one whose shapes changed gets a geometry made
-// from them (two coordinates per position).
+// (every member, property and coordinate), and one whose shapes lost commands or shapes is
+// written as it was read less the positions and geometry members it lost (and a box that may be
+// stale). A change that is no such loss gets a geometry made from the shapes (two coordinates
+// per position). Written in one pass in pieces to Sink; raises EProjectFile when the file read
+// has changed since.
+void WriteGeoJson(const TGeoJsonProject& loaded, const TProjectData& project,
+                  const TTextSink& sink);
 std::string GeoJsonOfProject(const TGeoJsonProject& loaded, const TProjectData& project);
+// The file is replaced only by the whole collection (see WriteTextFile, also for Stop).
 void WriteGeoJsonFile(const std::string& path, const TGeoJsonProject& loaded,
-                      const TProjectData& project);
+                      const TProjectData& project,
+                      const volatile std::sig_atomic_t* stop = nullptr);

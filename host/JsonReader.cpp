@@ -106,22 +106,36 @@ std::string ReadTextFile(const std::string& path) {
   return text;
 }
 
+namespace {
+
+void WriteStandardOutput(std::string_view text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      throw EProjectFile(std::string("standard output: cannot be written: ") +
+                         std::strerror(errno));
+    done += static_cast<size_t>(n);
+  }
+}
+
+} // namespace
+
 void WriteTextFile(const std::string& path, std::string_view text,
+                   const volatile std::sig_atomic_t* stop) {
+  WriteTextFile(
+      path, [text](const TTextSink& sink) { sink(text); }, stop);
+}
+
+void WriteTextFile(const std::string& path, const std::function<void(const TTextSink&)>& produce,
                    const volatile std::sig_atomic_t* stop) {
   if (path == StandardStream) {
     std::cout.flush();
-    for (size_t done = 0; done < text.size();) {
-      const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n < 0)
-        throw EProjectFile(std::string("standard output: cannot be written: ") +
-                           std::strerror(errno));
-      done += static_cast<size_t>(n);
-    }
+    produce(WriteStandardOutput);
     return;
   }
-  const TFileReplaceResult written = ReplaceFileContents(path, text, stop);
+  const TFileReplaceResult written = ReplaceFileContents(path, produce, stop);
   if (written.Failed())
     throw EProjectFile(Cp1251(path) + ": " + written.Problem());
 }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "host/ProjectFile.h"
+#include "platform/winapi/FileReplace.h"
 
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -33,8 +35,12 @@ inline constexpr const char* StandardStream = "-";
 std::string ReadTextFile(const std::string& path);
 // Replaces the file by Text as a whole (see ReplaceFileContents): a failure, or Stop turning
 // non-zero before the text is in place, leaves the file as it was and raises EProjectFile naming
-// it with the system's reason.
+// it with the system's reason. StandardStream writes standard output.
 void WriteTextFile(const std::string& path, std::string_view text,
+                   const volatile std::sig_atomic_t* stop = nullptr);
+// The same for a text that Produce hands to its sink piece by piece; an exception out of Produce
+// leaves the file as it was and goes on to the caller.
+void WriteTextFile(const std::string& path, const std::function<void(const TTextSink&)>& produce,
                    const volatile std::sig_atomic_t* stop = nullptr);
 
 enum class TJsonType { Null, Boolean, Number, String, Array, Object };

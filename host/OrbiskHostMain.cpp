@@ -87,11 +87,13 @@ bool IsGeoJson(std::string_view text) {
 
 TInput ReadAnyProject(const std::string& path) {
   // Read whole before anything else is done: --save may write the same file. A collection keeps
-  // its text, for writing its features back as they were.
+  // its file open, to read its features again for writing them back as they were; what cannot
+  // be read again (standard input, a pipe) is held.
   std::string text = ReadTextFile(path);
   if (IsGeoJson(text)) {
-    TGeoJsonProject geoJson =
-        ParseGeoJson(std::move(text), std::filesystem::path(path).stem().string(), path);
+    TGeoJsonProject geoJson = ParseGeoJson(text, std::filesystem::path(path).stem().string(), path,
+                                           path == StandardStream ? std::string() : path);
+    text = std::string();
     // The host holds the project from here on; the collection keeps what writing it back needs.
     TProjectData project = std::move(geoJson.Project);
     return TInput{std::move(project), std::move(geoJson)};
@@ -548,9 +550,10 @@ std::vector<THostDrawing> MarkersOf(const std::vector<TReportNode>& tree, bool a
 // The project in the form it was read, to Path (or standard output for "-"); a Ctrl-C before
 // the new file is in place leaves the old one.
 void SaveProject(const std::string& path, const TInput& input, const TProjectData& project) {
-  WriteTextFile(path,
-                input.GeoJson ? GeoJsonOfProject(*input.GeoJson, project) : ProjectToJson(project),
-                &Interrupted);
+  if (input.GeoJson)
+    WriteGeoJsonFile(path, *input.GeoJson, project, &Interrupted);
+  else
+    WriteTextFile(path, ProjectToJson(project), &Interrupted);
 }
 
 // Writes a file unless Ctrl-C was pressed; false when it was, before or while the file was

@@ -39,17 +39,71 @@ int WriteAll(int fd, std::string_view text, const volatile std::sig_atomic_t* st
   return 0;
 }
 
+// Collects the pieces of a text and writes them out a chunk at a time; after the first failure
+// it only keeps its error.
+class TChunkWriter {
+public:
+  TChunkWriter(int fd, const volatile std::sig_atomic_t* stop) : FFd(fd), FStop(stop) {}
+
+  void Add(std::string_view piece) {
+    if (FError != 0)
+      return;
+    // A large piece goes out as it is, not through a copy.
+    if (piece.size() >= WriteChunk) {
+      Flush();
+      if (FError == 0)
+        FError = WriteAll(FFd, piece, FStop);
+      return;
+    }
+    FBuffer += piece;
+    if (FBuffer.size() >= WriteChunk)
+      Flush();
+  }
+  // 0, or the error of the write that failed.
+  int Finish() {
+    Flush();
+    return FError;
+  }
+
+private:
+  void Flush() {
+    if (FError == 0)
+      FError = WriteAll(FFd, FBuffer, FStop);
+    FBuffer.clear();
+  }
+
+  int FFd;
+  const volatile std::sig_atomic_t* FStop;
+  std::string FBuffer;
+  int FError = 0;
+};
+
+// Writes what Produce hands out into Fd: 0, or the error of the write that failed.
+int WriteProduced(int fd, const std::function<void(const TTextSink&)>& produce,
+                  const volatile std::sig_atomic_t* stop) {
+  TChunkWriter writer(fd, stop);
+  produce([&writer](std::string_view piece) { writer.Add(piece); });
+  return writer.Finish();
+}
+
 TFileReplaceResult Failure(TFileReplaceResult::TStep step, int error) {
   return TFileReplaceResult{step, error};
 }
 
 // What cannot be replaced by another file is written where it is.
-TFileReplaceResult WriteInPlace(const std::string& path, std::string_view text,
+TFileReplaceResult WriteInPlace(const std::string& path,
+                                const std::function<void(const TTextSink&)>& produce,
                                 const volatile std::sig_atomic_t* stop) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0)
     return Failure(TFileReplaceResult::Create, errno);
-  int error = WriteAll(fd, text, stop);
+  int error;
+  try {
+    error = WriteProduced(fd, produce, stop);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   if (::close(fd) != 0 && error == 0)
     error = errno;
   return error == 0 ? TFileReplaceResult{} : Failure(TFileReplaceResult::Write, error);
@@ -69,6 +123,13 @@ std::string TFileReplaceResult::Problem() const {
 
 TFileReplaceResult ReplaceFileContents(const std::string& path, std::string_view text,
                                        const volatile std::sig_atomic_t* stop) {
+  return ReplaceFileContents(
+      path, [text](const TTextSink& sink) { sink(text); }, stop);
+}
+
+TFileReplaceResult ReplaceFileContents(const std::string& path,
+                                       const std::function<void(const TTextSink&)>& produce,
+                                       const volatile std::sig_atomic_t* stop) {
   using TStep = TFileReplaceResult::TStep;
   constexpr TStep Create = TFileReplaceResult::Create, Write = TFileReplaceResult::Write,
                   Replace = TFileReplaceResult::Replace;
@@ -77,7 +138,7 @@ TFileReplaceResult ReplaceFileContents(const std::string& path, std::string_view
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode))
-    return WriteInPlace(path, text, stop);
+    return WriteInPlace(path, produce, stop);
   // A link is followed: the file it leads to is replaced, and the link stays.
   std::string target = path;
   if (exists) {
@@ -119,8 +180,16 @@ TFileReplaceResult ReplaceFileContents(const std::string& path, std::string_view
       ::fchown(fd, old.st_uid, old.st_gid) != 0) {
   }
 
-  if (const int error = WriteAll(fd, text, stop))
-    return abandon(Write, error);
+  int written;
+  try {
+    written = WriteProduced(fd, produce, stop);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (written != 0)
+    return abandon(Write, written);
   if (::fsync(fd) != 0)
     return abandon(Write, errno);
   const int closed = ::close(fd);

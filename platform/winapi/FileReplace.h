@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,4 +26,13 @@ struct TFileReplaceResult {
 // put in its stead. Stop, when given, is watched until the rename: once it is non-zero, nothing
 // more is done and the old file stays.
 TFileReplaceResult ReplaceFileContents(const std::string& path, std::string_view text,
+                                       const volatile std::sig_atomic_t* stop = nullptr);
+
+// Takes the text piece by piece.
+using TTextSink = std::function<void(std::string_view)>;
+// The same for a text that Produce hands to its sink in pieces, so that it is never whole in
+// memory. An exception out of Produce removes the new file, leaves the old one as it was and goes
+// on to the caller.
+TFileReplaceResult ReplaceFileContents(const std::string& path,
+                                       const std::function<void(const TTextSink&)>& produce,
                                        const volatile std::sig_atomic_t* stop = nullptr);

@@ -2,14 +2,20 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "tests/RaisedMessage.h"
+#include "tests/host/JsonTexts.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -221,6 +227,9 @@ TEST(GeoJson, WhatCannotBeLoadedIsRefusedWithItsPlace) {
        "in.geojson: /features/0/geometry/coordinates/1: must be a number (feature 0)"},
       {"coordinates missing", Collection(Feature(R"({"type": "Point"})")),
        "in.geojson: /features/0/geometry: missing member \"coordinates\" (feature 0)"},
+      {"the first member repeated after many others",
+       Collection(Feature(line, R"("extra": )" + ManyMembersRepeatingTheFirst() + ", ")),
+       "in.geojson: /features/0/extra/a: member \"a\" is repeated in one object"},
       {"a number too large for a double",
        Collection(Feature(R"({"type": "Point", "coordinates": [1e400, 0]})")),
        "in.geojson: not JSON: at line 1, column 132: number overflow parsing '1e400'"},
@@ -260,7 +269,18 @@ TEST(GeoJson, AnUnchangedProjectIsWrittenBackAsItWasRead) {
   EXPECT_EQ(ParseGeoJson(written, "parcels").Project, read.Project);
 }
 
-TEST(GeoJson, ChangedFeaturesGetGeometriesOfTheirShapesAndGoneOnesAreLeftOut) {
+// The text less the first occurrence of each of the parts.
+std::string Without(std::string text, const std::vector<std::string>& parts) {
+  for (const std::string& part : parts) {
+    const size_t at = text.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    if (at != std::string::npos)
+      text.erase(at, part.size());
+  }
+  return text;
+}
+
+TEST(GeoJson, ChangedFeaturesLoseWhatTheirShapesLostAndGoneOnesAreLeftOut) {
   const TGeoJsonProject read = ParseGeoJson(Sample, "parcels");
   TProjectData edited = read.Project;
   // The repeated corner of "a" taken out, the empty line of 2 deleted, the third object gone.
@@ -270,15 +290,125 @@ TEST(GeoJson, ChangedFeaturesGetGeometriesOfTheirShapesAndGoneOnesAreLeftOut) {
   lines.erase(lines.begin());
   ASSERT_TRUE(edited.DeleteObject("f3"));
 
-  const ordered_json written = ordered_json::parse(GeoJsonOfProject(read, edited));
-  ordered_json expected = ordered_json::parse(Sample);
-  expected["features"].erase(2);
-  expected["features"][0].erase("bbox");
-  expected["features"][0]["geometry"]["coordinates"] =
-      ordered_json::parse("[[[0, 0], [4, 0], [4, 4], [0, 0]]]");
-  expected["features"][1]["geometry"]["coordinates"] =
-      ordered_json::parse("[[[0, 0], [0.1, 1e-7]]]");
-  EXPECT_EQ(written, expected);
+  // Heights and every other byte stay; the box of "a" may be stale.
+  EXPECT_EQ(
+      GeoJsonOfProject(read, edited),
+      Without(Sample, {R"(, "bbox": [0, 0, 4, 4])", ", [4, 0, 1.5]", "[], ",
+                       ",\n    {\"type\": \"Feature\", \"properties\": {}, \"geometry\": null}"}));
+}
+
+TEST(GeoJson, FeaturesLeftOutGoWithTheirCommas) {
+  const std::string text = "{\"features\": [ \n"
+                           "{\"type\": \"Feature\", \"id\": \"a\", \"geometry\": null} ,\n"
+                           "{\"type\": \"Feature\", \"id\": \"b\", \"geometry\": null},\n"
+                           "{\"type\": \"Feature\", \"id\": \"c\", \"geometry\": null}\n"
+                           "], \"type\": \"FeatureCollection\"}";
+  const TGeoJsonProject read = ParseGeoJson(text, "x");
+  const std::string a = R"({"type": "Feature", "id": "a", "geometry": null})";
+  const std::string b = R"({"type": "Feature", "id": "b", "geometry": null})";
+  const std::string c = R"({"type": "Feature", "id": "c", "geometry": null})";
+  const struct {
+    std::vector<const char*> Gone;
+    std::string Written;
+  } cases[] = {
+      {{"a"}, "{\"features\": [ \n" + b + ",\n" + c + "\n], \"type\": \"FeatureCollection\"}"},
+      {{"b"}, "{\"features\": [ \n" + a + ",\n" + c + "\n], \"type\": \"FeatureCollection\"}"},
+      {{"c"}, "{\"features\": [ \n" + a + " ,\n" + b + "\n], \"type\": \"FeatureCollection\"}"},
+      {{"a", "b", "c"}, "{\"features\": [\n], \"type\": \"FeatureCollection\"}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Written);
+    TProjectData edited = read.Project;
+    for (const char* id : c.Gone)
+      ASSERT_TRUE(edited.DeleteObject(id));
+    EXPECT_EQ(GeoJsonOfProject(read, edited), c.Written);
+  }
+}
+
+// No fix makes such changes; they are written as near to the text as read as the shapes let.
+TEST(GeoJson, AChangeThatIsNoLossIsWrittenAnew) {
+  const TGeoJsonProject read = ParseGeoJson(Sample, "parcels");
+  const std::string geometry =
+      R"({"type": "Polygon", "coordinates": [[[0, 0, 1.5], [4, 0, 1.5], [4, 0, 1.5],
+                                                       [4, 4, 2], [0, 0, 1.5]]]})";
+  const struct {
+    const char* Name;
+    std::function<void(std::vector<TShapeData>&)> Change;
+    std::string Geometry;
+  } cases[] = {
+      {"a corner moved: the positions still there keep their text",
+       [](std::vector<TShapeData>& shapes) { shapes[0].Commands[1].X = 5; },
+       R"({"type": "Polygon", "coordinates": [[[0, 0, 1.5], [5, 0], [4, 0, 1.5], [4, 4, 2], [0, 0, 1.5]]]})"},
+      {"a shape more than the form holds: a geometry made of the shapes",
+       [](std::vector<TShapeData>& shapes) {
+         shapes.push_back({"point", {TCommandData::MoveTo(1, 1)}});
+       },
+       R"({"type":"GeometryCollection","geometries":[{"type":"Polygon","coordinates":)"
+       R"([[[0.0,0.0],[4.0,0.0],[4.0,0.0],[4.0,4.0],[0.0,0.0]]]},)"
+       R"({"type":"Point","coordinates":[1.0,1.0]}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProjectData edited = read.Project;
+    c.Change(edited.FindObject("a")->Shapes);
+    std::string expected = Without(Sample, {R"(, "bbox": [0, 0, 4, 4])"});
+    expected.replace(expected.find(geometry), geometry.size(), c.Geometry);
+    const std::string written = GeoJsonOfProject(read, edited);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(ParseGeoJson(written, "parcels").Project.FindObject("a")->Shapes,
+              edited.FindObject("a")->Shapes);
+  }
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The collection is read again from the file it was read from for writing it back. A save
+// replaces the file by another one, so the file read stays open as it was and can be saved
+// again; a file changed in place meanwhile is refused and nothing is written.
+TEST(GeoJson, TheFileReadIsReadAgainForWritingItBack) {
+  const std::string path = testing::TempDir() + "/again.geojson";
+  const std::string out = testing::TempDir() + "/again-saved.geojson";
+  WriteFile(path, Sample);
+  const TGeoJsonProject first = ReadGeoJsonFile(path);
+  TProjectData edited = first.Project;
+  ASSERT_TRUE(edited.DeleteObject("f3"));
+  WriteGeoJsonFile(path, first, edited);
+  EXPECT_NE(FileText(path), Sample);
+  WriteGeoJsonFile(path, first, first.Project);
+  EXPECT_EQ(FileText(path), Sample);
+
+  // Changed in place, the size and the time kept: the digest tells, also where the change is
+  // no longer JSON.
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"road", "path"},
+                                 {R"({"kind": "road"})", R"({"kind": "road"])"}}) {
+    SCOPED_TRACE(to);
+    WriteFile(path, Sample);
+    const TGeoJsonProject read = ReadGeoJsonFile(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::string changed = Sample;
+    changed.replace(changed.find(from), from.size(), to);
+    {
+      std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+      file << changed;
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    WriteFile(out, "what was there");
+    EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] { WriteGeoJsonFile(out, read, edited); })),
+              path + ": the file has changed since it was read, so its features cannot be "
+                     "written back; nothing was saved");
+    EXPECT_EQ(FileText(out), "what was there");
+  }
+  std::remove(path.c_str());
+  std::remove(out.c_str());
 }
 
 TEST(GeoJson, FilesAreReadAndWrittenWhole) {

@@ -10,11 +10,8 @@ struct TRunResult {
   std::string Out; // standard output and error, in that order of arrival
 };
 
-// The program with the arguments (shell words: redirections may follow); its standard error is
-// read too when WithErrors is set, else dropped.
-inline TRunResult RunHost(const std::string& arguments, bool withErrors = false) {
-  const std::string command =
-      std::string(ORBISK_HOST_PROGRAM) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
+// A shell command's standard output and exit status.
+inline TRunResult RunPipe(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   TRunResult run{-1, {}};
   if (pipe == nullptr)
@@ -26,4 +23,11 @@ inline TRunResult RunHost(const std::string& arguments, bool withErrors = false)
   const int status = pclose(pipe);
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The program with the arguments (shell words: redirections may follow); its standard error is
+// read too when WithErrors is set, else dropped.
+inline TRunResult RunHost(const std::string& arguments, bool withErrors = false) {
+  return RunPipe(std::string(ORBISK_HOST_PROGRAM) + " " + arguments +
+                 (withErrors ? " 2>&1" : " 2>/dev/null"));
 }

@@ -1,5 +1,6 @@
 // The host program run as a person runs it, on the samples.
 #include "host/CheckerKinds.h"
+#include "tests/host/HostProgram.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,31 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TRunResult {
-  int Status;
-  std::string Out; // standard output and error, in that order of arrival
-};
-
-// A shell command's standard output and exit status.
-TRunResult RunPipe(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  TRunResult run{-1, {}};
-  if (pipe == nullptr)
-    return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    run.Out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-TRunResult RunHost(const std::string& arguments, bool withErrors = false) {
-  return RunPipe(std::string(ORBISK_HOST_PROGRAM) + " " + arguments +
-                 (withErrors ? " 2>&1" : " 2>/dev/null"));
-}
 
 std::string Sample(const char* name) {
   return (std::filesystem::path(__FILE__).parent_path() / "../../samples" / name).string();
@@ -211,6 +187,103 @@ TEST(OrbiskHost, AGeoJsonLayerIsSavedAsItCameUnlessFixed) {
   }
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A fixed feature is written as it was read less what the fix deleted: each row's feature is
+// saved after the fix beside a feature that the fix leaves alone, and both are compared byte for
+// byte.
+TEST(OrbiskHostGeoJsonRoundTrip, AFixedFeatureLosesOnlyWhatTheFixDeleted) {
+  const struct {
+    const char* Name;
+    const char* Fix;
+    std::string Before;
+    std::string After;
+  } rows[] = {
+      {"heights: of two corners at one point the later goes", "SamePoints",
+       R"({"type": "Feature", "id": "z", "properties": {}, "geometry": {"type": "Polygon",)"
+       R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 0, 9], [4, 4, 3], [0, 0, 1]]]}})",
+       R"({"type": "Feature", "id": "z", "properties": {}, "geometry": {"type": "Polygon",)"
+       R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 1]]]}})"},
+      {"a ring closed twice keeps the first of its two closing positions", "SamePoints",
+       R"({"type": "Feature", "id": "c", "properties": {}, "geometry": {"type": "Polygon",)"
+       R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 5], [0, 0, 7]]]}})",
+       R"({"type": "Feature", "id": "c", "properties": {}, "geometry": {"type": "Polygon",)"
+       R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 5]]]}})"},
+      {"a ring closed twice keeps the closing position identical to its first", "SamePoints",
+       R"({"type": "Feature", "id": "i", "properties": {}, "geometry": {"type": "Polygon",)"
+       R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 5], [0, 0, 1]]]}})",
+       R"({"type": "Feature", "id": "i", "properties": {}, "geometry": {"type": "Polygon",)"
+       R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 1]]]}})"},
+      {"nested collections, foreign members and boxes of geometries", "SamePoints",
+       R"({"type": "Feature", "id": "n", "bbox": [0, 0, 9, 9], "properties": {},)"
+       R"( "geometry": {"type": "GeometryCollection", "style": {"width": 2}, "geometries": [)"
+       R"({"type": "Point", "bbox": [9, 9, 9, 9], "coordinates": [9, 9, 0.5]},)"
+       R"( {"type": "GeometryCollection", "bbox": [0, 0, 5, 5], "geometries": [)"
+       R"({"type": "LineString", "coordinates": [[0, 0, 1], [5, 5, 2],  [5, 5, 3]], "note": 1},)"
+       R"( {"type": "MultiLineString", "bbox": [0, 0, 1, 1], "coordinates": [[[0, 0], [1, 1]]]})"
+       R"(]}]}})",
+       R"({"type": "Feature", "id": "n", "properties": {},)"
+       R"( "geometry": {"type": "GeometryCollection", "style": {"width": 2}, "geometries": [)"
+       R"({"type": "Point", "bbox": [9, 9, 9, 9], "coordinates": [9, 9, 0.5]},)"
+       R"( {"type": "GeometryCollection", "geometries": [)"
+       R"({"type": "LineString", "coordinates": [[0, 0, 1], [5, 5, 2]], "note": 1},)"
+       R"( {"type": "MultiLineString", "bbox": [0, 0, 1, 1], "coordinates": [[[0, 0], [1, 1]]]})"
+       R"(]}]}})"},
+      {"properties and foreign members as written", "SamePoints",
+       R"({"type": "Feature", "id": "p", "properties": {"a": -0, "b": 1E+2,)"
+       R"( "c": 123456789012345678901234567890, "d": 1.50, "e": "\u00e9"}, "x": [-0.0],)"
+       "\n  \"geometry\": {\"coordinates\": [[1, 2], [1, 2], [3.0e0, 4]], \"type\": "
+       "\"LineString\"}}",
+       R"({"type": "Feature", "id": "p", "properties": {"a": -0, "b": 1E+2,)"
+       R"( "c": 123456789012345678901234567890, "d": 1.50, "e": "\u00e9"}, "x": [-0.0],)"
+       "\n  \"geometry\": {\"coordinates\": [[1, 2], [3.0e0, 4]], \"type\": \"LineString\"}}"},
+      {"the first positions of a line repeated", "SamePoints",
+       R"({"type": "Feature", "properties": null, "geometry": {"type": "MultiLineString",)"
+       R"( "coordinates": [[[7, 7, 1], [7, 7, 2], [7, 7, 3], [8, 8]], [[0, 0], [1, 0]]]}})",
+       R"({"type": "Feature", "properties": null, "geometry": {"type": "MultiLineString",)"
+       R"( "coordinates": [[[7, 7, 1], [8, 8]], [[0, 0], [1, 0]]]}})"},
+      {"empty members of a Multi* go", "EmptyShapes",
+       R"({"type": "Feature", "id": "m", "properties": {}, "geometry": {"type": "MultiPolygon",)"
+       R"( "coordinates": [[], [[[0, 0, 3], [1, 0, 3], [1, 1, 3], [0, 0, 3]]], [[]]]}})",
+       R"({"type": "Feature", "id": "m", "properties": {}, "geometry": {"type": "MultiPolygon",)"
+       R"( "coordinates": [[[[0, 0, 3], [1, 0, 3], [1, 1, 3], [0, 0, 3]]]]}})"},
+      {"an empty geometry goes from its collection", "EmptyShapes",
+       R"({"type": "Feature", "id": "g", "properties": {}, "geometry": {"type": )"
+       R"("GeometryCollection", "geometries": [{"type": "Point", "coordinates": []},)"
+       R"( {"type": "LineString", "coordinates": [[0, 0, 1], [1, 1, 1]]},)"
+       R"( {"type": "Polygon", "coordinates": [[]]}]}})",
+       R"({"type": "Feature", "id": "g", "properties": {}, "geometry": {"type": )"
+       R"("GeometryCollection", "geometries": [)"
+       R"({"type": "LineString", "coordinates": [[0, 0, 1], [1, 1, 1]]}]}})"},
+      // A deleted object is a feature left out, with the comma after it.
+      {"no shapes", "NoShapes",
+       R"({"type": "Feature", "id": "x", "properties": {"a": 1}, "geometry": null})", ""},
+      {"only empty shapes", "AllShapesAreEmpty",
+       R"({"type": "Feature", "id": "e", "properties": {}, "geometry": {"type": )"
+       R"("MultiLineString", "coordinates": [[], []]}})",
+       ""},
+  };
+  const std::string alone = "{ \"type\" : \"Feature\", \"id\": \"u\", \"properties\": {\"v\": "
+                            "1.0E-3}, \"geometry\": {\"type\": \"Point\", \"coordinates\": "
+                            "[1.50, 2, -0.0]} }";
+  const std::string in = testing::TempDir() + "/round-trip.geojson";
+  const std::string out = testing::TempDir() + "/round-trip-saved.geojson";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto collection = [&](const std::string& feature) {
+      return "{\"type\": \"FeatureCollection\", \"features\": [\n  " +
+             (feature.empty() ? "" : feature + " ,\n  ") + alone + "\n]}\n";
+    };
+    std::ofstream(in, std::ios::binary) << collection(row.Before);
+    const TRunResult run = RunHost("check " + in + " --fix " + row.Fix + " --save " + out);
+    EXPECT_NE(run.Status, 2) << run.Out;
+    EXPECT_EQ(FileText(out), collection(row.After));
+  }
+}
+
 // The file read may be the file saved: it is read whole before anything is written.
 TEST(OrbiskHost, AFileIsFixedInPlace) {
   for (const char* name : {"all-kinds.json", "parcels.geojson"}) {
@@ -300,11 +373,6 @@ TEST(OrbiskHost, TheShellWorksTheWindowByTypedCommands) {
 
 // ---------------------------------------------------------------------------------------------
 // Helpers of the groups below: files, programs run in the background, the whole of a command.
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void PutFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

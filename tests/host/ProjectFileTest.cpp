@@ -2,6 +2,7 @@
 // written and read back is the same project.
 #include "host/ProjectFile.h"
 #include "host/Host.h"
+#include "tests/host/JsonTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,10 @@ TEST(ProjectFileTest, RefusesABadFileWithAMessageNamingThePlace) {
       {"member repeated in one object",
        R"({"styles": [{"id": "s", "flags": 0}], "maps": [{"id": "m", "layers": [], "id": "n"}]})",
        "/maps/0/id: member \"id\" is repeated in one object"},
+      // Past the names searched in place, the first name is still known.
+      {"first member repeated after many others",
+       WithCommand(R"({"kind": "line", "at": )" + ManyMembersRepeatingTheFirst() + "}"),
+       Shape0 + "/commands/1/at/a: member \"a\" is repeated in one object"},
       // A byte that is not ASCII is named by its value.
       {"bare word", R"({"maps": [Город]})",
        "not JSON: at line 1, column 11: unexpected byte 0xD0; expected a value"},
