@@ -28,6 +28,7 @@ public:
   TCheckingProgressForm(TComponent* AOwner, int32_t BarCount);
 
   using TDllForm::SetPosition;
+  using TDllForm::SetText;
   void SetMax(int32_t Level, int32_t Value);
   void SetPosition(int32_t Level, int32_t Value);
   void SetText(int32_t Level, const AnsiString& Text);

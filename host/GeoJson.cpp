@@ -966,11 +966,31 @@ bool ReadsAs(const std::string& feature, size_t index, const std::vector<TShapeD
   }
 }
 
+// The shapes as GeoJSON can hold them: a ring of an area that is a lone move (its close deleted)
+// cannot be a ring of a Polygon, and goes.
+std::vector<TShapeData> WritableShapes(std::vector<TShapeData> shapes) {
+  for (TShapeData& shape : shapes) {
+    if (shape.StyleId != GeoJsonAreaStyle)
+      continue;
+    std::vector<TCommandData>& commands = shape.Commands;
+    for (size_t i = 0; i < commands.size();) {
+      const bool lone = commands[i].Kind == R7CmdMoveTo &&
+                        (i + 1 == commands.size() || commands[i + 1].Kind == R7CmdMoveTo);
+      if (lone && commands.size() > 1)
+        commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
+    }
+  }
+  return shapes;
+}
+
 // Feature Index, whose shapes AsRead are now Now, as written back. A stale box of the feature is
 // dropped.
 std::string ChangedFeature(std::string_view text, size_t index,
                            const std::vector<TShapeData>& asRead,
-                           const std::vector<TShapeData>& now) {
+                           const std::vector<TShapeData>& changed) {
+  const std::vector<TShapeData> now = WritableShapes(changed);
   const std::vector<TMemberText> members = MembersAt(text, 0);
   const TMemberText* geometry = FindMember(members, "geometry");
   std::vector<TEdit> edits;

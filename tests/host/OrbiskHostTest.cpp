@@ -245,6 +245,13 @@ TEST(OrbiskHostGeoJsonRoundTrip, AFixedFeatureLosesOnlyWhatTheFixDeleted) {
        R"( "coordinates": [[[7, 7, 1], [7, 7, 2], [7, 7, 3], [8, 8]], [[0, 0], [1, 0]]]}})",
        R"({"type": "Feature", "properties": null, "geometry": {"type": "MultiLineString",)"
        R"( "coordinates": [[[7, 7, 1], [8, 8]], [[0, 0], [1, 0]]]}})"},
+      {"a hole of two equal positions after the outer ring goes whole", "TwoCloseByNeighbours",
+       R"({"type": "Feature", "id": "h", "properties": {}, "geometry": {"type": "Polygon",)"
+       R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 1]], [[2, 2, 7], [2, 2, 8]],)"
+       R"( [[1, 1], [2, 1], [1, 2], [1, 1]]]}})",
+       R"({"type": "Feature", "id": "h", "properties": {}, "geometry": {"type": "Polygon",)"
+       R"( "coordinates": [[[0, 0, 1], [4, 0, 2], [4, 4, 3], [0, 0, 1]],)"
+       R"( [[1, 1], [2, 1], [1, 2], [1, 1]]]}})"},
       {"empty members of a Multi* go", "EmptyShapes",
        R"({"type": "Feature", "id": "m", "properties": {}, "geometry": {"type": "MultiPolygon",)"
        R"( "coordinates": [[], [[[0, 0, 3], [1, 0, 3], [1, 1, 3], [0, 0, 3]]], [[]]]}})",
