@@ -1,11 +1,11 @@
 #include "host/GeoJson.h"
 
+#include "host/IdSet.h"
 #include "host/JsonReader.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <unordered_set>
 
 using ordered_json = nlohmann::ordered_json;
 using namespace std::string_view_literals;
@@ -329,12 +329,14 @@ void AddStyles(TProjectData& project) {
 // from 1, moved on past any id that is taken.
 void HandOutIds(std::vector<TReadFeature>& read, std::vector<TGeoJsonFeature>& features) {
   features.resize(read.size());
-  std::unordered_set<AnsiString> taken;
+  // Views of the ids in Features, which is not resized from here on.
+  TIdSet taken;
+  taken.Reserve(read.size());
   for (size_t i = 0; i < read.size(); ++i) {
-    features[i].SourceId = read[i].SourceId;
-    if (read[i].Fits && taken.insert(read[i].Id).second) {
-      features[i].ObjectId = read[i].Id;
-      features[i].OwnId = true;
+    features[i].SourceId = std::move(read[i].SourceId);
+    if (read[i].Fits) {
+      features[i].ObjectId = std::move(read[i].Id);
+      features[i].OwnId = taken.Insert(features[i].ObjectId);
     }
   }
   for (size_t i = 0; i < read.size(); ++i) {
@@ -342,9 +344,11 @@ void HandOutIds(std::vector<TReadFeature>& read, std::vector<TGeoJsonFeature>& f
       continue;
     const AnsiString base = "f" + std::to_string(i + 1);
     AnsiString id = base;
-    for (int k = 1; !taken.insert(id).second; ++k)
+    // A made-up id is checked against the ids taken so far before it is kept.
+    for (int k = 1; taken.Contains(id); ++k)
       id = base + "_" + std::to_string(k);
-    features[i].ObjectId = id;
+    features[i].ObjectId = std::move(id);
+    taken.Insert(features[i].ObjectId);
   }
 }
 
@@ -397,6 +401,8 @@ TGeoJsonProject ReadCollection(std::string text, const std::string& layerName,
   project.CurrentMap = GeoJsonMapId;
   project.CurrentLayer = GeoJsonLayerId;
   HandOutIds(read, result.Features);
+  project.Objects.reserve(read.size());
+  project.FindLayer(GeoJsonLayerId)->Objects.reserve(read.size());
   bool any = false;
   for (size_t i = 0; i < read.size(); ++i) {
     TObjectData& object = project.AddObject(GeoJsonLayerId, result.Features[i].ObjectId);

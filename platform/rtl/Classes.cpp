@@ -276,12 +276,12 @@ void TStringList::Insert(int32_t index, const AnsiString& s) {
 }
 
 void TStringList::InsertItem(int32_t index, const AnsiString& s, TObject* obj) {
-  FItems.insert(FItems.begin() + index, std::make_unique<TStringItem>(TStringItem{s, obj}));
+  FItems.insert(static_cast<size_t>(index), std::make_unique<TStringItem>(TStringItem{s, obj}));
 }
 
 void TStringList::Delete(int32_t index) {
   CheckIndex(index);
-  FItems.erase(FItems.begin() + index);
+  FItems.erase(static_cast<size_t>(index));
 }
 
 void TStringList::Clear() {
@@ -323,8 +323,9 @@ void TStringList::Sort() {
 }
 
 void TStringList::SortItems() {
+  const auto [first, last] = FItems.Contiguous();
   std::stable_sort(
-      FItems.begin(), FItems.end(),
+      first, last,
       [this](const std::unique_ptr<TStringItem>& a, const std::unique_ptr<TStringItem>& b) {
         return CompareStrings(a->FString, b->FString) < 0;
       });

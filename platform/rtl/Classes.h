@@ -1,6 +1,7 @@
 // Containers, persistent objects, streams and the filer of the run-time library.
 #pragma once
 
+#include "platform/rtl/GapVector.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
@@ -166,8 +167,9 @@ private:
   void SortItems();
   void InsertItem(int32_t index, const AnsiString& s, TObject* obj);
 
-  // Held apart, so that inserting and deleting in a long sorted list moves pointers only.
-  std::vector<std::unique_ptr<TStringItem>> FItems;
+  // Held apart, so that inserting and deleting in a long sorted list moves pointers only, and
+  // with a gap, so that a line added and deleted again near the last change moves hardly any.
+  TGapVector<std::unique_ptr<TStringItem>> FItems;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
   bool FCaseSensitive = false;
