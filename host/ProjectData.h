@@ -4,6 +4,7 @@
 #pragma once
 
 #include "addon/R7Addon.h"
+#include "host/ObjectTable.h"
 #include "platform/rtl/System.h"
 
 #include <cstdint>
@@ -12,7 +13,8 @@
 
 // One command of a shape, in the host's kinds (R7CmdNone ... R7CmdArcClose). Only the fields of
 // its kind carry a value, the others are 0, so commands compare by value: X and Y for move, line
-// and arc, Bulge for arc and arc close.
+// and arc, Bulge for arc and arc close. Packed to 28 bytes: a project holds millions of them.
+#pragma pack(push, 4)
 struct TCommandData {
   int32_t Kind = R7CmdNone;
   double X = 0;
@@ -37,6 +39,8 @@ struct TCommandData {
 
   friend bool operator==(const TCommandData&, const TCommandData&) = default;
 };
+#pragma pack(pop)
+static_assert(sizeof(TCommandData) == 28);
 
 struct TShapeData {
   AnsiString StyleId;
@@ -97,7 +101,7 @@ struct TStyleData {
 struct TProjectData {
   std::vector<TMapData> Maps;
   // By id, hashed: a look-up costs O(1).
-  std::unordered_map<AnsiString, TObjectData> Objects;
+  TObjectTable<TObjectData> Objects;
   std::vector<TStyleData> Styles;
   AnsiString CurrentMap;
   AnsiString CurrentLayer;
