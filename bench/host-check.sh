@@ -9,10 +9,11 @@
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 #   cmake --build build-release --target orbisk-host orbisk GenerateLayers GeosCheckLayer
 #   bash bench/host-check.sh [COUNTS... | FILE.geojson ...]
+# ORBISK_BUILD names another build folder (to compare two versions).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-release
+build=${ORBISK_BUILD:-build-release}
 geos="$build/bench/GeosCheckLayer"
 inputs=("$@")
 ((${#inputs[@]})) || inputs=(10000 100000 1000000)

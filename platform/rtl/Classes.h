@@ -160,16 +160,16 @@ protected:
 private:
   struct TStringItem {
     AnsiString FString;
-    TObject* FObject;
+    TObject* FObject = nullptr;
   };
 
   void CheckIndex(int32_t index) const;
   void SortItems();
   void InsertItem(int32_t index, const AnsiString& s, TObject* obj);
 
-  // Held apart, so that inserting and deleting in a long sorted list moves pointers only, and
-  // with a gap, so that a line added and deleted again near the last change moves hardly any.
-  TGapVector<std::unique_ptr<TStringItem>> FItems;
+  // With a gap, so that lines added and deleted near the last change move hardly any others;
+  // held in place, so that a search reads each line it passes where it stands.
+  TGapVector<TStringItem> FItems;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
   bool FCaseSensitive = false;

@@ -1,8 +1,8 @@
 // A sequence with a gap: the free slots sit where the last insertion or deletion happened, so a
 // run of insertions and deletions near one place moves only the items between two such places,
 // not everything behind them. Indexing stays O(1). The items must be cheap to move and to
-// default-construct, and a moved-from item must hold nothing (a pointer, a unique_ptr): the
-// free slots hold default or moved-from values.
+// default-construct; a slot freed by a deletion is reset to a default item, one that the gap
+// passes over holds a moved-from item until it is filled again.
 #pragma once
 
 #include <algorithm>
@@ -53,7 +53,10 @@ private:
   size_t Slot(size_t i) const { return i < FGapBegin ? i : i + GapSize(); }
 
   void MoveGap(size_t index) {
-    if (index < FGapBegin) {
+    if (GapSize() == 0) {
+      // Nothing to move, and items must not be moved onto themselves.
+      FGapBegin = FGapEnd = index;
+    } else if (index < FGapBegin) {
       std::move_backward(FSlots.begin() + index, FSlots.begin() + FGapBegin,
                          FSlots.begin() + FGapEnd);
       FGapEnd -= FGapBegin - index;
