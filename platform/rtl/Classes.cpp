@@ -297,6 +297,8 @@ int32_t TStringList::IndexOf(const AnsiString& s) const {
 
 bool TStringList::Find(const AnsiString& s, int32_t& index) const {
   bool found = false;
+  if (FindNearLastChange(s, index, found))
+    return found;
   int32_t l = 0;
   int32_t h = Count() - 1;
   while (l <= h) {
@@ -315,6 +317,26 @@ bool TStringList::Find(const AnsiString& s, int32_t& index) const {
   }
   index = l;
   return found;
+}
+
+// Lines are often looked up just where the last one was added or deleted (a line added, then
+// deleted again, then the next one added). When S belongs there and is not one of several equal
+// lines, the binary search would end at the same index, which is then had with two or three
+// comparisons.
+bool TStringList::FindNearLastChange(const AnsiString& s, int32_t& index, bool& found) const {
+  const size_t at = FItems.GapPosition();
+  const size_t count = FItems.size();
+  if (at > count || (at > 0 && CompareStrings(FItems[at - 1].FString, s) >= 0))
+    return false;
+  found = false;
+  if (at < count) {
+    const int32_t c = CompareStrings(FItems[at].FString, s);
+    if (c < 0 || (c == 0 && at + 1 < count && CompareStrings(FItems[at + 1].FString, s) == 0))
+      return false;
+    found = c == 0;
+  }
+  index = static_cast<int32_t>(at);
+  return true;
 }
 
 void TStringList::Sort() {

@@ -166,6 +166,7 @@ private:
   void CheckIndex(int32_t index) const;
   void SortItems();
   void InsertItem(int32_t index, const AnsiString& s, TObject* obj);
+  bool FindNearLastChange(const AnsiString& s, int32_t& index, bool& found) const;
 
   // With a gap, so that lines added and deleted near the last change move hardly any others;
   // held in place, so that a search reads each line it passes where it stands.

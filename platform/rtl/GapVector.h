@@ -42,6 +42,9 @@ public:
     FGapBegin = FGapEnd = 0;
   }
 
+  // Where the last insertion or deletion happened: the index of the item after the gap.
+  size_t GapPosition() const { return FGapBegin; }
+
   // The items in order, one after another: the gap is moved behind them.
   std::pair<T*, T*> Contiguous() {
     MoveGap(size());
