@@ -13,8 +13,7 @@
 
 // One command of a shape, in the host's kinds (R7CmdNone ... R7CmdArcClose). Only the fields of
 // its kind carry a value, the others are 0, so commands compare by value: X and Y for move, line
-// and arc, Bulge for arc and arc close. Packed to 28 bytes: a project holds millions of them.
-#pragma pack(push, 4)
+// and arc, Bulge for arc and arc close.
 struct TCommandData {
   int32_t Kind = R7CmdNone;
   double X = 0;
@@ -39,8 +38,6 @@ struct TCommandData {
 
   friend bool operator==(const TCommandData&, const TCommandData&) = default;
 };
-#pragma pack(pop)
-static_assert(sizeof(TCommandData) == 28);
 
 struct TShapeData {
   AnsiString StyleId;

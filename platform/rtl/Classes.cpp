@@ -319,24 +319,31 @@ bool TStringList::Find(const AnsiString& s, int32_t& index) const {
   return found;
 }
 
-// Lines are often looked up just where the last one was added or deleted (a line added, then
-// deleted again, then the next one added). When S belongs there and is not one of several equal
-// lines, the binary search would end at the same index, which is then had with two or three
-// comparisons.
+// Lines are often looked up just where the last one was added or deleted (a line added, looked
+// up and deleted again, then the next one added). When S belongs at the gap or just before it and
+// is not one of several equal lines, the binary search would end at that same index, which is
+// then had with a few comparisons.
 bool TStringList::FindNearLastChange(const AnsiString& s, int32_t& index, bool& found) const {
-  const size_t at = FItems.GapPosition();
   const size_t count = FItems.size();
-  if (at > count || (at > 0 && CompareStrings(FItems[at - 1].FString, s) >= 0))
-    return false;
-  found = false;
-  if (at < count) {
-    const int32_t c = CompareStrings(FItems[at].FString, s);
-    if (c < 0 || (c == 0 && at + 1 < count && CompareStrings(FItems[at + 1].FString, s) == 0))
-      return false;
-    found = c == 0;
+  const size_t gap = FItems.GapPosition();
+  for (const size_t at : {gap, gap - 1}) {
+    if (at > count) // also the place before a gap at 0
+      continue;
+    if (at > 0 && CompareStrings(FItems[at - 1].FString, s) >= 0)
+      continue;
+    found = false;
+    if (at < count) {
+      const int32_t c = CompareStrings(FItems[at].FString, s);
+      if (c < 0)
+        continue;
+      if (c == 0 && at + 1 < count && CompareStrings(FItems[at + 1].FString, s) == 0)
+        return false;
+      found = c == 0;
+    }
+    index = static_cast<int32_t>(at);
+    return true;
   }
-  index = static_cast<int32_t>(at);
-  return true;
+  return false;
 }
 
 void TStringList::Sort() {
