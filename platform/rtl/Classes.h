@@ -168,9 +168,9 @@ private:
   void InsertItem(int32_t index, const AnsiString& s, TObject* obj);
   bool FindNearLastChange(const AnsiString& s, int32_t& index, bool& found) const;
 
-  // With a gap, so that lines added and deleted near the last change move hardly any others;
-  // held in place, so that a search reads each line it passes where it stands.
-  TGapVector<TStringItem> FItems;
+  // Held apart, so that moving lines moves pointers only, and with a gap, so that lines added
+  // and deleted near the last change move hardly any others.
+  TGapVector<std::unique_ptr<TStringItem>> FItems;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
   bool FCaseSensitive = false;
