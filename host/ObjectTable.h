@@ -183,16 +183,19 @@ private:
     FIndex[hole] = 0;
   }
 
+  // The slots keep their hashes, so the entries themselves are not read again.
   void Rehash(size_t capacity) {
-    FIndex.assign(capacity, 0);
+    std::vector<uint64_t> index(capacity, 0);
     const size_t mask = capacity - 1;
-    for (size_t position = 0; position < FEntries.size(); ++position) {
-      const uint32_t hash = Hash(FEntries[position]->first);
-      size_t i = hash & mask;
-      while (FIndex[i] != 0)
+    for (const uint64_t slot : FIndex) {
+      if (slot == 0)
+        continue;
+      size_t i = static_cast<uint32_t>(slot >> 32) & mask;
+      while (index[i] != 0)
         i = (i + 1) & mask;
-      FIndex[i] = Slot(hash, position);
+      index[i] = slot;
     }
+    FIndex = std::move(index);
   }
 
   TEntries FEntries;
