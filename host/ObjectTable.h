@@ -6,7 +6,10 @@
 
 #include "platform/rtl/System.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <utility>
