@@ -32,7 +32,8 @@ std::vector<TCommandData> Ring(long i, long columns) {
   }
   if (i % ErrorEvery == ErrorEvery - 1) {
     if ((i / ErrorEvery) % 2 == 0)
-      std::swap(ring[3].X, ring[6].X); // the ring crosses itself
+      // Two neighbours of a convex ring swapped: the edges 2-4 and 3-5 then cross once.
+      std::swap(ring[3], ring[4]);
     else
       ring.insert(ring.begin() + 5, TCommandData::LineTo(ring[4].X, ring[4].Y));
   }

@@ -1,32 +1,68 @@
 #!/usr/bin/env bash
 # Times `orbisk-host check` end to end (reading, the check through the window, the tree and the
 # report) on generated layers of 10 000, 100 000 and 1 000 000 objects, from a project file and
-# from GeoJSON, with the peak memory of the process; each time is the median of three runs.
+# from GeoJSON, with the peak memory of the process, and beside it, in the same run, GEOS's
+# validity test over the same GeoJSON (bench/GeosCheckLayer, built where libgeos-dev is
+# installed). Each time is the median of three runs, ours and GEOS's taken in turn. A GeoJSON
+# file given among the counts (a real map) is timed the same way.
 # Needs a Release build in build-release/:
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
-#   cmake --build build-release --target orbisk-host GenerateLayers
-#   bash bench/host-check.sh [COUNTS...]
+#   cmake --build build-release --target orbisk-host orbisk GenerateLayers GeosCheckLayer
+#   bash bench/host-check.sh [COUNTS... | FILE.geojson ...]
+# ORBISK_BUILD names another build folder (to compare two versions).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=build-release
-counts=("$@")
-((${#counts[@]})) || counts=(10000 100000 1000000)
+build=${ORBISK_BUILD:-build-release}
+geos="$build/bench/GeosCheckLayer"
+inputs=("$@")
+((${#inputs[@]})) || inputs=(10000 100000 1000000)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-printf '%-10s %-8s %10s %12s\n' objects form seconds "peak MB"
-for n in "${counts[@]}"; do
-  "$build/bench/GenerateLayers" "$n" "$work/layer$n"
-  for form in json geojson; do
-    # The median of three runs: one run on a shared machine says little.
-    : >"$work/times"
+# One run of "$@", its seconds and peak kB appended to the file named first.
+timed() {
+  local out=$1
+  shift
+  /usr/bin/time -o "$work/time" -f '%e %M' "$@" >/dev/null 2>&1 || true
+  tail -1 "$work/time" >>"$out"
+}
+
+# The median seconds of the runs in a file and the peak MB of that run.
+median() {
+  sort -n "$1" | sed -n 2p | awk '{printf "%s %d\n", $1, $2 / 1024}'
+}
+
+printf '%-16s %-8s %9s %8s %9s %8s %9s\n' objects form seconds "peak MB" "GEOS s" "GEOS MB" "÷ GEOS"
+for input in "${inputs[@]}"; do
+  if [[ -f $input ]]; then
+    name=$(basename "$input")
+    files=("$input")
+    forms=(geojson)
+  else
+    name=$input
+    "$build/bench/GenerateLayers" "$input" "$work/layer$input"
+    files=("$work/layer$input.json" "$work/layer$input.geojson")
+    forms=(json geojson)
+  fi
+  for k in "${!files[@]}"; do
+    file=${files[$k]}
+    # Three runs each, in turn, so that both meet the same load of the machine.
+    withGeos=false
+    [[ ${forms[$k]} == geojson && -x $geos ]] && withGeos=true
+    : >"$work/ours"
+    : >"$work/geos"
     for run in 1 2 3; do
-      /usr/bin/time -o "$work/time" -f '%e %M' "$build/host/orbisk-host" check \
-        "$work/layer$n.$form" >/dev/null 2>&1 || true
-      tail -1 "$work/time" >>"$work/times"
+      timed "$work/ours" "$build/host/orbisk-host" check "$file"
+      if $withGeos; then timed "$work/geos" "$geos" "$file"; fi
     done
-    read -r seconds kb < <(sort -n "$work/times" | sed -n 2p)
-    printf '%-10s %-8s %10s %12d\n' "$n" "$form" "$seconds" "$((kb / 1024))"
+    read -r seconds mb < <(median "$work/ours")
+    geosSeconds=- geosMb=- ratio=-
+    if $withGeos; then
+      read -r geosSeconds geosMb < <(median "$work/geos")
+      ratio=$(awk -v a="$seconds" -v b="$geosSeconds" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }')
+    fi
+    printf '%-16s %-8s %9s %8s %9s %8s %9s\n' "$name" "${forms[$k]}" "$seconds" "$mb" \
+      "$geosSeconds" "$geosMb" "$ratio"
   done
 done

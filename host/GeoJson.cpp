@@ -1,5 +1,6 @@
 #include "host/GeoJson.h"
 
+#include "host/IdSet.h"
 #include "host/JsonReader.h"
 #include "host/SourceText.h"
 
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <unordered_set>
 
 using ordered_json = nlohmann::ordered_json;
 using namespace std::string_view_literals;
@@ -402,12 +402,14 @@ void AddStyles(TProjectData& project) {
 // from 1, moved on past any id that is taken.
 void HandOutIds(std::vector<TReadFeature>& read, std::vector<TGeoJsonFeature>& features) {
   features.resize(read.size());
-  std::unordered_set<AnsiString> taken;
+  // Views of the ids in Features, which is not resized from here on.
+  TIdSet taken;
+  taken.Reserve(read.size());
   for (size_t i = 0; i < read.size(); ++i) {
-    features[i].SourceId = read[i].SourceId;
-    if (read[i].Fits && taken.insert(read[i].Id).second) {
-      features[i].ObjectId = read[i].Id;
-      features[i].OwnId = true;
+    features[i].SourceId = std::move(read[i].SourceId);
+    if (read[i].Fits) {
+      features[i].ObjectId = std::move(read[i].Id);
+      features[i].OwnId = taken.Insert(features[i].ObjectId);
     }
   }
   for (size_t i = 0; i < read.size(); ++i) {
@@ -415,9 +417,11 @@ void HandOutIds(std::vector<TReadFeature>& read, std::vector<TGeoJsonFeature>& f
       continue;
     const AnsiString base = "f" + std::to_string(i + 1);
     AnsiString id = base;
-    for (int k = 1; !taken.insert(id).second; ++k)
+    // A made-up id is checked against the ids taken so far before it is kept.
+    for (int k = 1; taken.Contains(id); ++k)
       id = base + "_" + std::to_string(k);
-    features[i].ObjectId = id;
+    features[i].ObjectId = std::move(id);
+    taken.Insert(features[i].ObjectId);
   }
 }
 
@@ -466,6 +470,8 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
   project.CurrentMap = GeoJsonMapId;
   project.CurrentLayer = GeoJsonLayerId;
   HandOutIds(read, result.Features);
+  project.Objects.reserve(read.size());
+  project.FindLayer(GeoJsonLayerId)->Objects.reserve(read.size());
   bool any = false;
   for (size_t i = 0; i < read.size(); ++i) {
     TObjectData& object = project.AddObject(GeoJsonLayerId, result.Features[i].ObjectId);

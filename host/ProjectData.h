@@ -4,6 +4,7 @@
 #pragma once
 
 #include "addon/R7Addon.h"
+#include "host/ObjectTable.h"
 #include "platform/rtl/System.h"
 
 #include <cstdint>
@@ -97,7 +98,7 @@ struct TStyleData {
 struct TProjectData {
   std::vector<TMapData> Maps;
   // By id, hashed: a look-up costs O(1).
-  std::unordered_map<AnsiString, TObjectData> Objects;
+  TObjectTable<TObjectData> Objects;
   std::vector<TStyleData> Styles;
   AnsiString CurrentMap;
   AnsiString CurrentLayer;

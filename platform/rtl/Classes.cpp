@@ -276,12 +276,12 @@ void TStringList::Insert(int32_t index, const AnsiString& s) {
 }
 
 void TStringList::InsertItem(int32_t index, const AnsiString& s, TObject* obj) {
-  FItems.insert(FItems.begin() + index, std::make_unique<TStringItem>(TStringItem{s, obj}));
+  FItems.insert(static_cast<size_t>(index), std::make_unique<TStringItem>(TStringItem{s, obj}));
 }
 
 void TStringList::Delete(int32_t index) {
   CheckIndex(index);
-  FItems.erase(FItems.begin() + index);
+  FItems.erase(static_cast<size_t>(index));
 }
 
 void TStringList::Clear() {
@@ -297,6 +297,8 @@ int32_t TStringList::IndexOf(const AnsiString& s) const {
 
 bool TStringList::Find(const AnsiString& s, int32_t& index) const {
   bool found = false;
+  if (FindNearLastChange(s, index, found))
+    return found;
   int32_t l = 0;
   int32_t h = Count() - 1;
   while (l <= h) {
@@ -317,14 +319,42 @@ bool TStringList::Find(const AnsiString& s, int32_t& index) const {
   return found;
 }
 
+// Lines are often looked up just where the last one was added or deleted (a line added, looked
+// up and deleted again, then the next one added). When S belongs at the gap or just before it and
+// is not one of several equal lines, the binary search would end at that same index, which is
+// then had with a few comparisons.
+bool TStringList::FindNearLastChange(const AnsiString& s, int32_t& index, bool& found) const {
+  const size_t count = FItems.size();
+  const size_t gap = FItems.GapPosition();
+  for (const size_t at : {gap, gap - 1}) {
+    if (at > count) // also the place before a gap at 0
+      continue;
+    if (at > 0 && CompareStrings(FItems[at - 1]->FString, s) >= 0)
+      continue;
+    found = false;
+    if (at < count) {
+      const int32_t c = CompareStrings(FItems[at]->FString, s);
+      if (c < 0)
+        continue;
+      if (c == 0 && at + 1 < count && CompareStrings(FItems[at + 1]->FString, s) == 0)
+        return false;
+      found = c == 0;
+    }
+    index = static_cast<int32_t>(at);
+    return true;
+  }
+  return false;
+}
+
 void TStringList::Sort() {
   if (!FSorted)
     SortItems();
 }
 
 void TStringList::SortItems() {
+  const auto [first, last] = FItems.Contiguous();
   std::stable_sort(
-      FItems.begin(), FItems.end(),
+      first, last,
       [this](const std::unique_ptr<TStringItem>& a, const std::unique_ptr<TStringItem>& b) {
         return CompareStrings(a->FString, b->FString) < 0;
       });

@@ -1,6 +1,7 @@
 // Containers, persistent objects, streams and the filer of the run-time library.
 #pragma once
 
+#include "platform/rtl/GapVector.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
@@ -159,15 +160,17 @@ protected:
 private:
   struct TStringItem {
     AnsiString FString;
-    TObject* FObject;
+    TObject* FObject = nullptr;
   };
 
   void CheckIndex(int32_t index) const;
   void SortItems();
   void InsertItem(int32_t index, const AnsiString& s, TObject* obj);
+  bool FindNearLastChange(const AnsiString& s, int32_t& index, bool& found) const;
 
-  // Held apart, so that inserting and deleting in a long sorted list moves pointers only.
-  std::vector<std::unique_ptr<TStringItem>> FItems;
+  // Held apart, so that moving lines moves pointers only, and with a gap, so that lines added
+  // and deleted near the last change move hardly any others.
+  TGapVector<std::unique_ptr<TStringItem>> FItems;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
   bool FCaseSensitive = false;

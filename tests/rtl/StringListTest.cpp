@@ -1,10 +1,13 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/winapi/Windows.h"
 #include "tests/RaisedMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,6 +115,70 @@ TEST(TStringList, FindGivesTheFirstOfEqualLinesUnderDupAccept) {
   EXPECT_EQ(index, 6);
   EXPECT_EQ(list.IndexOf("c"), 5);
   EXPECT_EQ(list.IndexOf("d"), -1);
+}
+
+// The binary search of a sorted list as it stands: where Find must end, whatever shortcut it
+// takes.
+bool PlainFind(const TStringList& list, const AnsiString& s, int32_t& index) {
+  bool found = false;
+  int32_t l = 0, h = list.Count() - 1;
+  while (l <= h) {
+    const int32_t i = l + (h - l) / 2;
+    const AnsiString line = list.Get(i);
+    const int32_t c =
+        CompareString(LOCALE_USER_DEFAULT, NORM_IGNORECASE, line.data(),
+                      static_cast<int>(line.size()), s.data(), static_cast<int>(s.size())) -
+        CSTR_EQUAL;
+    if (c < 0) {
+      l = i + 1;
+    } else {
+      h = i - 1;
+      if (c == 0) {
+        found = true;
+        if (list.Duplicates() != dupAccept)
+          l = i;
+      }
+    }
+  }
+  index = l;
+  return found;
+}
+
+// Lines added and deleted near one place and far apart, equal lines included (under dupAccept,
+// and in a list sorted after the fact), each followed by look-ups near and far.
+TEST(TStringList, FindEndsWhereTheBinarySearchEnds) {
+  for (const bool sortLater : {false, true}) {
+    for (const TDuplicates duplicates : {dupAccept, dupIgnore}) {
+      TStringList list;
+      list.SetDuplicates(duplicates);
+      list.SetSorted(!sortLater);
+      uint32_t state = 5;
+      auto next = [&state](uint32_t range) {
+        state = state * 1103515245 + 12345;
+        return (state >> 8) % range;
+      };
+      for (int step = 0; step < 3000; ++step) {
+        const AnsiString line = "k" + std::to_string(next(400));
+        if (sortLater && step == 1500)
+          list.SetSorted(true);
+        if (!list.Sorted() || next(3) != 0 || list.Count() == 0) {
+          list.Add(step % 7 == 0 ? AnsiString("K") + line.substr(1) : line);
+        } else {
+          int32_t at = 0;
+          list.Find(line, at);
+          list.Delete(std::min(at, list.Count() - 1));
+        }
+        if (!list.Sorted())
+          continue;
+        for (const AnsiString& probe : {line, AnsiString("k" + std::to_string(next(400)))}) {
+          int32_t index = -1, expected = -1;
+          const bool found = list.Find(probe, index);
+          ASSERT_EQ(found, PlainFind(list, probe, expected)) << probe << " at step " << step;
+          ASSERT_EQ(index, expected) << probe << " at step " << step;
+        }
+      }
+    }
+  }
 }
 
 TEST(TStringList, CaseSensitiveSortedListKeepsBothCases) {

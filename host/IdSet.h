@@ -1,0 +1,72 @@
+// A set of ids for telling whether an id is taken: open addressing over views of texts that the
+// caller keeps alive and unmoved, so a million ids cost a table of views and no allocation each.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+class TIdSet {
+public:
+  // Room for Count ids before the table grows.
+  void Reserve(size_t count) {
+    if (count * 2 > FSlots.size())
+      Rehash(Capacity(count));
+  }
+
+  // False when the id was there already; Id must outlive the set.
+  bool Insert(std::string_view id) {
+    if ((FCount + 1) * 2 > FSlots.size())
+      Rehash(Capacity(FCount + 1));
+    std::string_view& slot = Find(FSlots, id);
+    if (slot.data() != nullptr)
+      return false;
+    slot = id.data() != nullptr ? id : std::string_view("", 0);
+    ++FCount;
+    return true;
+  }
+
+  bool Contains(std::string_view id) const {
+    if (FSlots.empty())
+      return false;
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = std::hash<std::string_view>()(id) & mask;; i = (i + 1) & mask) {
+      if (FSlots[i].data() == nullptr)
+        return false;
+      if (FSlots[i] == id)
+        return true;
+    }
+  }
+
+private:
+  // A power of two at least twice the count.
+  static size_t Capacity(size_t count) {
+    size_t capacity = 16;
+    while (capacity < count * 2)
+      capacity *= 2;
+    return capacity;
+  }
+
+  // The slot that holds Id, or the empty one where it belongs. An empty slot has no data; the
+  // empty id is stored as a view of a literal.
+  static std::string_view& Find(std::vector<std::string_view>& slots, std::string_view id) {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = std::hash<std::string_view>()(id) & mask;; i = (i + 1) & mask) {
+      std::string_view& slot = slots[i];
+      if (slot.data() == nullptr || slot == id)
+        return slot;
+    }
+  }
+
+  void Rehash(size_t capacity) {
+    std::vector<std::string_view> slots(capacity);
+    for (std::string_view id : FSlots)
+      if (id.data() != nullptr)
+        Find(slots, id) = id;
+    FSlots = std::move(slots);
+  }
+
+  std::vector<std::string_view> FSlots;
+  size_t FCount = 0;
+};
