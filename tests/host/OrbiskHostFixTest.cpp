@@ -193,6 +193,9 @@ TEST(OrbiskHostFix, EveryRecordedRepeatAndSecondCloseIsFixedOrRefused) {
     if (c.After.is_null()) {
       EXPECT_NE(fixed.Out.find("the checker says: Внутренняя ошибка."), std::string::npos)
           << fixed.Out;
+      EXPECT_NE(fixed.Out.find(std::string("3 errors of the kind ") + c.Kind + " left"),
+                std::string::npos)
+          << fixed.Out;
       for (const char* id : {"a", "b", "c"})
         EXPECT_EQ(ShapesIn(saved, id), shapes) << id;
       continue;
