@@ -655,6 +655,9 @@ int RunCheck(const TCheckArguments& options) {
   InterruptPhase = EndAtOnce;
   const int found = CountErrors(tree);
   const TFeatureNames features = FeatureNames(input, tree);
+  // Standard output that holds a written file holds nothing else: the report goes beside it.
+  const bool fileOnOutput = options.Save == StandardStream || options.Svg == StandardStream;
+  std::ostream& report = fileOnOutput ? std::cerr : std::cout;
   if (options.Format == "json") {
     ordered_json errors = ordered_json::array();
     ForEachError(tree, "", [&](const TReportNode& node, const std::string& objectId) {
@@ -667,7 +670,7 @@ int RunCheck(const TCheckArguments& options) {
     out["stopped"] = stopped;
     out["errors"] = std::move(errors);
     out["summary"] = SummaryJson(tree);
-    std::cout << out.dump(2) << '\n';
+    report << out.dump(2) << '\n';
   } else if (options.Format == "geojson") {
     ordered_json layer = ordered_json::array();
     ForEachError(tree, "", [&](const TReportNode& node, const std::string& objectId) {
@@ -677,14 +680,14 @@ int RunCheck(const TCheckArguments& options) {
                                      {"name", "orbisk-errors"},
                                      {"stopped", stopped},
                                      {"features", std::move(layer)}};
-    std::cout << collection.dump(1) << '\n';
+    report << collection.dump(1) << '\n';
   } else {
-    PrintText(tree, 0, features, std::cout);
-    PrintSummary(tree, std::cout);
+    PrintText(tree, 0, features, report);
+    PrintSummary(tree, report);
     if (stopped)
-      std::cout << "stopped by Ctrl-C: the tree holds what was found until then\n";
+      report << "stopped by Ctrl-C: the tree holds what was found until then\n";
   }
-  std::cout.flush();
+  report.flush();
   if (stopped)
     return ExitStopped;
   // The checker refused the run (a distance that is no number): nothing was checked.

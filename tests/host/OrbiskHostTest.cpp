@@ -631,11 +631,19 @@ TEST(OrbiskHostSaving, AWriteThatFailsMidwayLeavesTheTargetAsItWas) {
 }
 
 TEST(OrbiskHostSaving, SaveToStandardOutput) {
+  // Standard output holds the layer alone, so that it can be redirected into a file; the report
+  // goes to standard error.
   const TRunResult run = RunHost("check " + Sample("parcels.geojson") + " --save -");
   EXPECT_EQ(run.Status, 1);
-  // The layer unchanged comes first, the report after it.
-  EXPECT_EQ(run.Out.rfind(FileText(Sample("parcels.geojson")), 0), 0u) << run.Out;
-  EXPECT_NE(run.Out.find("[E] Самопересечение"), std::string::npos);
+  EXPECT_EQ(run.Out, FileText(Sample("parcels.geojson")));
+  // Read from standard input, which cannot be read again, and written back the same.
+  EXPECT_EQ(RunHost("check - --save - < " + Sample("parcels.geojson")).Out,
+            FileText(Sample("parcels.geojson")));
+  const TRunResult both = RunHost("check " + Sample("parcels.geojson") + " --save -", true);
+  EXPECT_NE(both.Out.find("[E] Самопересечение"), std::string::npos) << both.Out;
+  const TRunResult svg = RunHost("check " + Sample("parcels.geojson") + " --svg -");
+  EXPECT_EQ(svg.Out.rfind("<?xml", 0), 0u) << svg.Out;
+  EXPECT_EQ(svg.Out.find("[E]"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -645,8 +653,8 @@ TEST(OrbiskHostInput, PipesAndStandardInputAreRead) {
   const std::string sample = Sample("parcels.geojson");
   const TRunResult direct = RunHost("check " + sample);
   ASSERT_EQ(direct.Status, 1);
-  for (const std::string& command :
-       {"check - < " + sample, "check /dev/stdin < " + sample, "check - --save - < " + sample}) {
+  for (const std::string& command : {"check - < " + sample, "check /dev/stdin < " + sample,
+                                     "check - --save /dev/null < " + sample}) {
     SCOPED_TRACE(command);
     const TRunResult run = RunHost(command);
     EXPECT_EQ(run.Status, 1);
