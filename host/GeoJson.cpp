@@ -38,6 +38,9 @@ constexpr int32_t LineMinVertices = 2;
 // A style element that lets a shape of one command stand (a point).
 constexpr TStyleElementData PointElement{2, 0};
 
+// The text behind the features read is given back in steps of at least this many bytes.
+constexpr size_t ReleaseStep = size_t{4} << 20;
+
 const char* const NotACollection = "a GeoJSON file holds a FeatureCollection object";
 
 // Cut to Width characters of code page 1251.
@@ -106,7 +109,7 @@ private:
     // Where each open object began; arrays are NoObject.
     constexpr size_t NoObject = SIZE_MAX;
     std::vector<size_t> open;
-    TJsonReader walk(R.Text(), R.Prefix(), begin, pointer);
+    TJsonReader walk(R, begin, pointer);
     std::string name;
     do {
       if (!open.empty()) {
@@ -196,7 +199,7 @@ public:
     if (!(collection ? haveGeometries : haveCoordinates))
       Fail(std::string("missing member ") + (collection ? "\"geometries\"" : "\"coordinates\""));
     if (!deferredPointer.empty() && !collection) {
-      TJsonReader again(R.Text(), R.Prefix(), deferred, deferredPointer);
+      TJsonReader again(R, deferred, deferredPointer);
       TGeometryReader(again, FIndex, FSourceId).ReadCoordinates(type, shapes);
     }
   }
@@ -338,18 +341,12 @@ private:
   TCollectionsAhead FAhead;
 };
 
-// What one feature gave before the ids are handed out.
-struct TReadFeature {
-  std::string SourceId;
-  // The id as an object id, when it fits: a string or an integer of 1 to 15 characters of
-  // code page 1251.
-  bool Fits = false;
-  AnsiString Id;
-  std::vector<TShapeData> Shapes;
-};
-
-TReadFeature ReadFeature(TJsonReader& R, size_t index) {
-  TReadFeature feature;
+// Reads a feature's id into Feature (its own id as ObjectId, where it fits: a string or an integer
+// of 1 to 15 characters of code page 1251; whether it does is the answer) and its geometry into
+// Shapes.
+bool ReadFeature(TJsonReader& R, size_t index, TGeoJsonFeature& feature,
+                 std::vector<TShapeData>& shapes) {
+  bool fits = false;
   if (R.Peek() != TJsonType::Object)
     R.Refuse("a feature is an object of type \"Feature\" (" + FeatureName(index, "") + ")");
   bool isFeature = false;
@@ -367,9 +364,9 @@ TReadFeature ReadFeature(TJsonReader& R, size_t index) {
       std::string text;
       if (type == TJsonType::String) {
         text = R.ReadString();
-        feature.Fits = true;
+        fits = true;
       } else if (type == TJsonType::Number) {
-        feature.Fits = R.ReadNumber().IsInteger;
+        fits = R.ReadNumber().IsInteger;
       } else {
         R.SkipValue();
       }
@@ -377,11 +374,11 @@ TReadFeature ReadFeature(TJsonReader& R, size_t index) {
       if (type == TJsonType::Number)
         text = feature.SourceId;
       // An id with a NUL character would be cut short wherever the host hands it out.
-      feature.Fits = feature.Fits && ExactCp1251(text, feature.Id) && !feature.Id.empty() &&
-                     feature.Id.size() <= IdWidth && feature.Id.find('\0') == AnsiString::npos;
+      fits = fits && ExactCp1251(text, feature.ObjectId) && !feature.ObjectId.empty() &&
+             feature.ObjectId.size() <= IdWidth && feature.ObjectId.find('\0') == AnsiString::npos;
     } else if (member == "geometry"sv) {
       // A feature without a geometry member is read as one whose geometry is null.
-      TGeometryReader(R, index, feature.SourceId).Read(feature.Shapes);
+      TGeometryReader(R, index, feature.SourceId).Read(shapes);
     } else {
       R.SkipValue();
     }
@@ -389,7 +386,15 @@ TReadFeature ReadFeature(TJsonReader& R, size_t index) {
   if (!isFeature)
     R.Refuse("a feature is an object of type \"Feature\" (" + FeatureName(index, feature.SourceId) +
              ")");
-  return feature;
+  return fits;
+}
+
+// The shapes of the feature read again.
+std::vector<TShapeData> FeatureShapes(TJsonReader& R, size_t index) {
+  TGeoJsonFeature feature;
+  std::vector<TShapeData> shapes;
+  ReadFeature(R, index, feature, shapes);
+  return shapes;
 }
 
 void AddStyles(TProjectData& project) {
@@ -400,19 +405,15 @@ void AddStyles(TProjectData& project) {
 
 // Features keep their own ids, first come first served; the others get "f" and their number
 // from 1, moved on past any id that is taken.
-void HandOutIds(std::vector<TReadFeature>& read, std::vector<TGeoJsonFeature>& features) {
-  features.resize(read.size());
+// Fits tells the features whose ObjectId is their own id as read.
+void HandOutIds(const std::vector<bool>& fits, std::vector<TGeoJsonFeature>& features) {
   // Views of the ids in Features, which is not resized from here on.
   TIdSet taken;
-  taken.Reserve(read.size());
-  for (size_t i = 0; i < read.size(); ++i) {
-    features[i].SourceId = std::move(read[i].SourceId);
-    if (read[i].Fits) {
-      features[i].ObjectId = std::move(read[i].Id);
+  taken.Reserve(features.size());
+  for (size_t i = 0; i < features.size(); ++i)
+    if (fits[i])
       features[i].OwnId = taken.Insert(features[i].ObjectId);
-    }
-  }
-  for (size_t i = 0; i < read.size(); ++i) {
+  for (size_t i = 0; i < features.size(); ++i) {
     if (features[i].OwnId)
       continue;
     const AnsiString base = "f" + std::to_string(i + 1);
@@ -426,14 +427,26 @@ void HandOutIds(std::vector<TReadFeature>& read, std::vector<TGeoJsonFeature>& f
 }
 
 TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerName,
-                               const std::string& prefix, const std::string& rereadPath) {
+                               const std::string& prefix, const std::string& rereadPath,
+                               TTextBuffer* release) {
   auto source = std::make_shared<TGeoJsonSource>();
   source->Prefix = prefix;
   TJsonReader R(text, prefix);
+  // The text of a file that can be read again is given back behind the features read, its
+  // digest taken first, so that the text and the objects made of it are not held whole at once.
+  std::shared_ptr<TSourceText> again;
+  if (release != nullptr && !rereadPath.empty())
+    again = TSourceText::OpenAgain(rereadPath, text.size(), prefix);
+  TContentDigest digest;
+  size_t digested = 0;
   if (R.Peek() != TJsonType::Object)
     R.Refuse(NotACollection);
   bool isCollection = false, haveFeatures = false;
-  std::vector<TReadFeature> read;
+  TGeoJsonProject result;
+  std::vector<TGeoJsonFeature>& features = result.Features;
+  // Each feature's shapes, and whether its id fits an object id, until the ids are handed out.
+  std::vector<std::vector<TShapeData>> shapes;
+  std::vector<bool> fits;
   R.BeginObject();
   std::string member;
   while (R.NextMember(member)) {
@@ -449,8 +462,18 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
       R.BeginArray();
       while (R.NextItem()) {
         const size_t begin = R.ValueStart();
-        read.push_back(ReadFeature(R, read.size()));
+        features.emplace_back();
+        shapes.emplace_back();
+        fits.push_back(ReadFeature(R, features.size() - 1, features.back(), shapes.back()));
         source->Features.push_back({begin, R.Offset()});
+        if (again && R.Offset() - digested >= ReleaseStep) {
+          const size_t from = std::max(digested, source->FeaturesBegin + 1);
+          digest.Add(text.substr(digested, R.Offset() - digested));
+          digested = R.Offset();
+          R.ForgetBefore(digested);
+          // Up to the features array the text stays: the pointers of messages name its member.
+          release->Release(from, digested);
+        }
       }
     } else {
       R.SkipValue();
@@ -462,20 +485,20 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
   if (!haveFeatures)
     throw EProjectFile(prefix + "/: missing member \"features\"");
 
-  TGeoJsonProject result;
   TProjectData& project = result.Project;
   AddStyles(project);
   project.AddMap(GeoJsonMapId, Name(layerName, MapNameWidth));
   project.AddLayer(GeoJsonMapId, GeoJsonLayerId, Name(layerName, LayerNameWidth));
   project.CurrentMap = GeoJsonMapId;
   project.CurrentLayer = GeoJsonLayerId;
-  HandOutIds(read, result.Features);
-  project.Objects.reserve(read.size());
-  project.FindLayer(GeoJsonLayerId)->Objects.reserve(read.size());
+  HandOutIds(fits, features);
+  fits = std::vector<bool>();
+  project.Objects.reserve(features.size());
+  project.FindLayer(GeoJsonLayerId)->Objects.reserve(features.size());
   bool any = false;
-  for (size_t i = 0; i < read.size(); ++i) {
-    TObjectData& object = project.AddObject(GeoJsonLayerId, result.Features[i].ObjectId);
-    object.Shapes = std::move(read[i].Shapes);
+  for (size_t i = 0; i < features.size(); ++i) {
+    TObjectData& object = project.AddObject(GeoJsonLayerId, features[i].ObjectId);
+    object.Shapes = std::move(shapes[i]);
     // The view shows every feature.
     TR7Rect bounds;
     if (!ObjectBounds(object, bounds))
@@ -487,8 +510,14 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
     any = true;
   }
   // Kept for writing the collection back: a file to be read again, else the text itself.
-  source->Text = rereadPath.empty() ? TSourceText::Held(text)
-                                    : TSourceText::Reopenable(rereadPath, text, prefix);
+  if (again) {
+    digest.Add(text.substr(digested));
+    again->Seal(digest);
+    source->Text = std::move(again);
+  } else {
+    source->Text = rereadPath.empty() ? TSourceText::Held(text)
+                                      : TSourceText::Reopenable(rereadPath, text, prefix);
+  }
   result.Source = std::move(source);
   return result;
 }
@@ -966,7 +995,7 @@ ordered_json GeometryOfShapes(const std::vector<TShapeData>& shapes, const std::
 bool ReadsAs(const std::string& feature, size_t index, const std::vector<TShapeData>& shapes) {
   try {
     TJsonReader R(feature, {});
-    return ReadFeature(R, index).Shapes == shapes;
+    return FeatureShapes(R, index) == shapes;
   } catch (const EProjectFile&) {
     return false;
   }
@@ -1037,11 +1066,18 @@ std::string ChangedFeature(std::string_view text, size_t index,
 TGeoJsonProject ParseGeoJson(std::string_view text, const std::string& layerName,
                              const std::string& where, const std::string& rereadPath) {
   return ReadCollection(text, layerName, where.empty() ? std::string() : Cp1251(where) + ": ",
-                        rereadPath);
+                        rereadPath, nullptr);
+}
+
+TGeoJsonProject ParseGeoJson(TTextBuffer& text, const std::string& layerName,
+                             const std::string& where, const std::string& rereadPath) {
+  return ReadCollection(text.View(), layerName,
+                        where.empty() ? std::string() : Cp1251(where) + ": ", rereadPath, &text);
 }
 
 TGeoJsonProject ReadGeoJsonFile(const std::string& path) {
-  return ParseGeoJson(ReadTextFile(path), std::filesystem::path(path).stem().string(), path, path);
+  TTextBuffer text = ReadTextBuffer(path);
+  return ParseGeoJson(text, std::filesystem::path(path).stem().string(), path, path);
 }
 
 void WriteGeoJson(const TGeoJsonProject& loaded, const TProjectData& project,
@@ -1081,7 +1117,7 @@ void WriteGeoJson(const TGeoJsonProject& loaded, const TProjectData& project,
     std::vector<TShapeData> asRead;
     try {
       TJsonReader again(range, source.Prefix, before.size(), "/features/" + std::to_string(i));
-      asRead = ReadFeature(again, i).Shapes;
+      asRead = FeatureShapes(again, i);
     } catch (const EProjectFile&) {
       // What was read once reads again unless the file changed: then that is the refusal.
       text.Finish();
