@@ -145,11 +145,15 @@ private:
   std::unordered_map<size_t, bool> FCollection;
 };
 
+// The positions of one line or ring as read, kept from one to the next for their memory.
+using TPositions = std::vector<std::pair<double, double>>;
+
 class TGeometryReader {
 public:
   // The feature is named only in a message: by its place and the id read so far.
-  TGeometryReader(TJsonReader& reader, size_t index, const std::string& sourceId)
-      : R(reader), FIndex(index), FSourceId(sourceId) {}
+  TGeometryReader(TJsonReader& reader, size_t index, const std::string& sourceId,
+                  TPositions& points)
+      : R(reader), FIndex(index), FSourceId(sourceId), FPoints(points) {}
 
   void Read(std::vector<TShapeData>& shapes) {
     if (R.Peek() == TJsonType::Null) {
@@ -200,7 +204,7 @@ public:
       Fail(std::string("missing member ") + (collection ? "\"geometries\"" : "\"coordinates\""));
     if (!deferredPointer.empty() && !collection) {
       TJsonReader again(R, deferred, deferredPointer);
-      TGeometryReader(again, FIndex, FSourceId).ReadCoordinates(type, shapes);
+      TGeometryReader(again, FIndex, FSourceId, FPoints).ReadCoordinates(type, shapes);
     }
   }
 
@@ -324,9 +328,9 @@ private:
     }
     if (FPoints.empty())
       return;
-    commands.reserve(commands.size() + FPoints.size() + 1);
     if (ring && FPoints.size() > 1 && FPoints.back() == FPoints.front())
       FPoints.pop_back();
+    commands.reserve(commands.size() + FPoints.size() + (ring ? 1 : 0));
     commands.push_back(TCommandData::MoveTo(FPoints[0].first, FPoints[0].second));
     for (size_t i = 1; i < FPoints.size(); ++i)
       commands.push_back(TCommandData::LineTo(FPoints[i].first, FPoints[i].second));
@@ -337,7 +341,7 @@ private:
   TJsonReader& R;
   size_t FIndex;
   const std::string& FSourceId;
-  std::vector<std::pair<double, double>> FPoints;
+  TPositions& FPoints;
   TCollectionsAhead FAhead;
 };
 
@@ -345,7 +349,7 @@ private:
 // of 1 to 15 characters of code page 1251; whether it does is the answer) and its geometry into
 // Shapes.
 bool ReadFeature(TJsonReader& R, size_t index, TGeoJsonFeature& feature,
-                 std::vector<TShapeData>& shapes) {
+                 std::vector<TShapeData>& shapes, TPositions& points) {
   bool fits = false;
   if (R.Peek() != TJsonType::Object)
     R.Refuse("a feature is an object of type \"Feature\" (" + FeatureName(index, "") + ")");
@@ -378,7 +382,7 @@ bool ReadFeature(TJsonReader& R, size_t index, TGeoJsonFeature& feature,
              feature.ObjectId.size() <= IdWidth && feature.ObjectId.find('\0') == AnsiString::npos;
     } else if (member == "geometry"sv) {
       // A feature without a geometry member is read as one whose geometry is null.
-      TGeometryReader(R, index, feature.SourceId).Read(shapes);
+      TGeometryReader(R, index, feature.SourceId, points).Read(shapes);
     } else {
       R.SkipValue();
     }
@@ -393,7 +397,8 @@ bool ReadFeature(TJsonReader& R, size_t index, TGeoJsonFeature& feature,
 std::vector<TShapeData> FeatureShapes(TJsonReader& R, size_t index) {
   TGeoJsonFeature feature;
   std::vector<TShapeData> shapes;
-  ReadFeature(R, index, feature, shapes);
+  TPositions points;
+  ReadFeature(R, index, feature, shapes, points);
   return shapes;
 }
 
@@ -447,6 +452,7 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
   // Each feature's shapes, and whether its id fits an object id, until the ids are handed out.
   std::vector<std::vector<TShapeData>> shapes;
   std::vector<bool> fits;
+  TPositions points;
   R.BeginObject();
   std::string member;
   while (R.NextMember(member)) {
@@ -464,7 +470,7 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
         const size_t begin = R.ValueStart();
         features.emplace_back();
         shapes.emplace_back();
-        fits.push_back(ReadFeature(R, features.size() - 1, features.back(), shapes.back()));
+        fits.push_back(ReadFeature(R, features.size() - 1, features.back(), shapes.back(), points));
         source->Features.push_back({begin, R.Offset()});
         if (again && R.Offset() - digested >= ReleaseStep) {
           const size_t from = std::max(digested, source->FeaturesBegin + 1);

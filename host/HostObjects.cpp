@@ -103,15 +103,27 @@ HRESULT THostIDsList::Clear() {
 
 // ---------------------------------------------------------------------------------------------
 
-THostIDsEnum::THostIDsEnum(std::shared_ptr<THostCalls> calls, std::vector<AnsiString> ids)
-    : THostInterface(std::move(calls), IID_IR7IDsEnum), FIds(std::move(ids)) {}
+THostIDsEnum::THostIDsEnum(std::shared_ptr<THostCalls> calls, const std::vector<AnsiString>& ids)
+    : THostInterface(std::move(calls), IID_IR7IDsEnum) {
+  size_t length = 0;
+  for (const AnsiString& id : ids)
+    length += id.size();
+  FText.reserve(length);
+  FEnds.reserve(ids.size());
+  for (const AnsiString& id : ids) {
+    FText += id;
+    FEnds.push_back(FText.size());
+  }
+}
 
 HRESULT THostIDsEnum::Next(TR7ID& Id) {
   if (HRESULT hr = Calls().Enter("IR7IDsEnum.Next"); FAILED(hr))
     return hr;
-  if (FNext >= FIds.size())
+  if (FNext >= FEnds.size())
     return S_FALSE;
-  Id.Assign(FIds[FNext++]);
+  const size_t begin = FNext == 0 ? 0 : FEnds[FNext - 1];
+  Id.Assign(std::string_view(FText).substr(begin, FEnds[FNext] - begin));
+  ++FNext;
   return S_OK;
 }
 

@@ -430,6 +430,8 @@ TEST_F(HostTest, AnswersAsTheModuleReliesOn) {
   IR7IDsEnum* rawEnum = nullptr;
   ASSERT_EQ(host.EnumLayerObjects(Id("L1"), &rawEnum), S_OK);
   TR7InterfaceRef<IR7IDsEnum> objects = Adopt(rawEnum);
+  // The layer as it was when the enumeration began.
+  host.Project().AddObject("L1", "C");
   auto id = std::make_unique<TR7ID>();
   std::vector<std::string> enumerated;
   while (objects.Intf()->Next(*id) == S_OK)
