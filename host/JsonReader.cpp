@@ -60,13 +60,32 @@ std::string TextPlace(std::string_view text, size_t offset) {
   return TextPlace(text, offset, TTextPlaceMark{});
 }
 
+namespace {
+
+// The line breaks in Text, counted in blocks small enough for a byte counter, which compilers
+// turn into wide compares: the places of a whole input are counted as it is read.
+size_t CountBreaks(std::string_view text) {
+  constexpr size_t Block = 255;
+  size_t count = 0;
+  for (size_t at = 0; at < text.size(); at += Block) {
+    const size_t end = std::min(text.size(), at + Block);
+    uint8_t inBlock = 0;
+    for (size_t i = at; i < end; ++i)
+      inBlock += text[i] == '\n' ? 1 : 0;
+    count += inBlock;
+  }
+  return count;
+}
+
+} // namespace
+
 TTextPlaceMark TTextPlaceMark::MovedTo(std::string_view text, size_t offset) const {
   offset = std::min(offset, text.size());
   if (offset <= Offset)
     return *this;
   const std::string_view between = text.substr(Offset, offset - Offset);
   const size_t lastBreak = between.rfind('\n');
-  return {offset, Breaks + static_cast<size_t>(std::count(between.begin(), between.end(), '\n')),
+  return {offset, Breaks + CountBreaks(between),
           lastBreak == std::string_view::npos ? LastBreak : Offset + lastBreak};
 }
 
