@@ -316,7 +316,7 @@ private:
     return shape;
   }
 
-  void AddPositions(bool ring, std::vector<TCommandData>& commands) {
+  void AddPositions(bool ring, TCommandList& commands) {
     RequireArray();
     FPoints.clear();
     R.BeginArray();
@@ -747,7 +747,8 @@ private:
     struct TPlace {
       size_t Ring, Position;
       bool HasPosition;
-      const TCommandData* RingStart;
+      // The index in the shape as read of the move that began the ring.
+      size_t RingStart;
     };
     std::vector<TPlace> Places;
   };
@@ -767,7 +768,7 @@ private:
         continue;
       if (c >= old.Commands.size() || old.Commands[c].Kind != R7CmdMoveTo)
         return false;
-      const TCommandData* start = &old.Commands[c];
+      const size_t start = c;
       size_t points = 0;
       while (c < old.Commands.size() && old.Commands[c].HasPoint() &&
              (points == 0 || old.Commands[c].Kind != R7CmdMoveTo)) {
@@ -805,7 +806,7 @@ private:
     for (size_t i = 0; i < old.Commands.size() && next < now.Commands.size(); ++i) {
       const TCommandData& want = now.Commands[next];
       const TCommandData& was = old.Commands[i];
-      const TCommandData& start = *layout.Places[i].RingStart;
+      const TCommandData start = old.Commands[layout.Places[i].RingStart];
       closes[i] = want.Kind == R7CmdClose && was.Kind == R7CmdLineTo && was.X == start.X &&
                   was.Y == start.Y;
       if (want == was || closes[i]) {
@@ -879,7 +880,7 @@ private:
     } else if (Layout(type, value.Begin, old, layout)) {
       for (size_t i = 0; i < layout.Places.size(); ++i) {
         const auto& place = layout.Places[i];
-        const TCommandData& point = old.Commands[i].HasPoint() ? old.Commands[i] : *place.RingStart;
+        const TCommandData point = old.Commands[old.Commands[i].HasPoint() ? i : place.RingStart];
         const TSpan span = layout.Rings[place.Ring][place.Position];
         if (place.HasPosition)
           positions.push_back({point.X, point.Y, FText.substr(span.Begin, span.End - span.Begin)});
@@ -1013,12 +1014,12 @@ std::vector<TShapeData> WritableShapes(std::vector<TShapeData> shapes) {
   for (TShapeData& shape : shapes) {
     if (shape.StyleId != GeoJsonAreaStyle)
       continue;
-    std::vector<TCommandData>& commands = shape.Commands;
+    TCommandList& commands = shape.Commands;
     for (size_t i = 0; i < commands.size();) {
       const bool lone = commands[i].Kind == R7CmdMoveTo &&
                         (i + 1 == commands.size() || commands[i + 1].Kind == R7CmdMoveTo);
       if (lone && commands.size() > 1)
-        commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(i));
+        commands.erase(i);
       else
         ++i;
     }

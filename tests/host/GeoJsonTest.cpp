@@ -284,8 +284,7 @@ TEST(GeoJson, ChangedFeaturesLoseWhatTheirShapesLostAndGoneOnesAreLeftOut) {
   const TGeoJsonProject read = ParseGeoJson(Sample, "parcels");
   TProjectData edited = read.Project;
   // The repeated corner of "a" taken out, the empty line of 2 deleted, the third object gone.
-  std::vector<TCommandData>& ring = edited.FindObject("a")->Shapes[0].Commands;
-  ring.erase(ring.begin() + 2);
+  edited.FindObject("a")->Shapes[0].Commands.erase(2);
   std::vector<TShapeData>& lines = edited.FindObject("2")->Shapes;
   lines.erase(lines.begin());
   ASSERT_TRUE(edited.DeleteObject("f3"));
@@ -337,7 +336,11 @@ TEST(GeoJson, AChangeThatIsNoLossIsWrittenAnew) {
     std::string Geometry;
   } cases[] = {
       {"a corner moved: the positions still there keep their text",
-       [](std::vector<TShapeData>& shapes) { shapes[0].Commands[1].X = 5; },
+       [](std::vector<TShapeData>& shapes) {
+         TCommandData moved = shapes[0].Commands[1];
+         moved.X = 5;
+         shapes[0].Commands.Set(1, moved);
+       },
        R"({"type": "Polygon", "coordinates": [[[0, 0, 1.5], [5, 0], [4, 0, 1.5], [4, 4, 2], [0, 0, 1.5]]]})"},
       {"a shape more than the form holds: a geometry made of the shapes",
        [](std::vector<TShapeData>& shapes) {
