@@ -75,7 +75,8 @@ private:
 };
 
 // Hands out the ids it was made with, then answers S_FALSE. The ids are copied, so that changes
-// to the list meanwhile do not show, and packed into one text: a layer may list millions.
+// to the list meanwhile do not show, and packed into one text, as the host records hand them
+// out (a length byte and at most 15 characters each): a layer may list millions.
 class THostIDsEnum : public THostInterface<IR7IDsEnum> {
 public:
   THostIDsEnum(std::shared_ptr<THostCalls> calls, const std::vector<AnsiString>& ids);
@@ -84,8 +85,7 @@ public:
 
 private:
   std::string FText;
-  // Where each id ends in FText.
-  std::vector<size_t> FEnds;
+  // Where the next id's length byte stands in FText.
   size_t FNext = 0;
 };
 

@@ -126,6 +126,26 @@ TEST(CommandList, KeepsEveryFieldOfEveryCommand) {
   EXPECT_THROW(list.at(1), std::out_of_range);
 }
 
+// The layer's objects as they were when the enumeration began, each id as a host record holds
+// it (cut to 15 characters, a NUL kept).
+TEST_F(HostTest, TheLayerEnumerationHandsOutTheIdsAsTheyWere) {
+  const std::string withNul("n\0l", 3);
+  host.Project().AddObject("L1", "ABCDEFGHIJKLMNOPQRST");
+  host.Project().AddObject("L1", withNul);
+  IR7IDsEnum* rawEnum = nullptr;
+  ASSERT_EQ(host.EnumLayerObjects(Id("L1"), &rawEnum), S_OK);
+  TR7InterfaceRef<IR7IDsEnum> objects = Adopt(rawEnum);
+  ASSERT_TRUE(host.Project().DeleteObject("A"));
+  host.Project().AddObject("L1", "C");
+  auto id = std::make_unique<TR7ID>();
+  std::vector<std::string> enumerated;
+  while (objects.Intf()->Next(*id) == S_OK) {
+    enumerated.push_back(id->Text());
+    EXPECT_EQ(id->Length, enumerated.back().size());
+  }
+  EXPECT_EQ(enumerated, (std::vector<std::string>{"A", "B", "ABCDEFGHIJKLMNO", withNul}));
+}
+
 TEST_F(HostTest, DrawingTheSameContourAgainTakesItOff) {
   const TR7DrawStyle style{0, 0x00FFFF00, 0x00FFFF00, 0};
   const std::vector<TCommandData> segment = {C::MoveTo(0, 0), C::LineTo(1, 1)};
