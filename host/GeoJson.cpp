@@ -38,6 +38,9 @@ constexpr int32_t LineMinVertices = 2;
 // A style element that lets a shape of one command stand (a point).
 constexpr TStyleElementData PointElement{2, 0};
 
+// The text behind the features read is given back in steps of at least this many bytes.
+constexpr size_t ReleaseStep = size_t{4} << 20;
+
 const char* const NotACollection = "a GeoJSON file holds a FeatureCollection object";
 
 // Cut to Width characters of code page 1251.
@@ -106,7 +109,7 @@ private:
     // Where each open object began; arrays are NoObject.
     constexpr size_t NoObject = SIZE_MAX;
     std::vector<size_t> open;
-    TJsonReader walk(R.Text(), R.Prefix(), begin, pointer);
+    TJsonReader walk(R, begin, pointer);
     std::string name;
     do {
       if (!open.empty()) {
@@ -142,11 +145,15 @@ private:
   std::unordered_map<size_t, bool> FCollection;
 };
 
+// The positions of one line or ring as read, kept from one to the next for their memory.
+using TPositions = std::vector<std::pair<double, double>>;
+
 class TGeometryReader {
 public:
   // The feature is named only in a message: by its place and the id read so far.
-  TGeometryReader(TJsonReader& reader, size_t index, const std::string& sourceId)
-      : R(reader), FIndex(index), FSourceId(sourceId) {}
+  TGeometryReader(TJsonReader& reader, size_t index, const std::string& sourceId,
+                  TPositions& points)
+      : R(reader), FIndex(index), FSourceId(sourceId), FPoints(points) {}
 
   void Read(std::vector<TShapeData>& shapes) {
     if (R.Peek() == TJsonType::Null) {
@@ -196,8 +203,8 @@ public:
     if (!(collection ? haveGeometries : haveCoordinates))
       Fail(std::string("missing member ") + (collection ? "\"geometries\"" : "\"coordinates\""));
     if (!deferredPointer.empty() && !collection) {
-      TJsonReader again(R.Text(), R.Prefix(), deferred, deferredPointer);
-      TGeometryReader(again, FIndex, FSourceId).ReadCoordinates(type, shapes);
+      TJsonReader again(R, deferred, deferredPointer);
+      TGeometryReader(again, FIndex, FSourceId, FPoints).ReadCoordinates(type, shapes);
     }
   }
 
@@ -309,7 +316,7 @@ private:
     return shape;
   }
 
-  void AddPositions(bool ring, std::vector<TCommandData>& commands) {
+  void AddPositions(bool ring, TCommandList& commands) {
     RequireArray();
     FPoints.clear();
     R.BeginArray();
@@ -321,9 +328,9 @@ private:
     }
     if (FPoints.empty())
       return;
-    commands.reserve(commands.size() + FPoints.size() + 1);
     if (ring && FPoints.size() > 1 && FPoints.back() == FPoints.front())
       FPoints.pop_back();
+    commands.reserve(commands.size() + FPoints.size() + (ring ? 1 : 0));
     commands.push_back(TCommandData::MoveTo(FPoints[0].first, FPoints[0].second));
     for (size_t i = 1; i < FPoints.size(); ++i)
       commands.push_back(TCommandData::LineTo(FPoints[i].first, FPoints[i].second));
@@ -334,22 +341,16 @@ private:
   TJsonReader& R;
   size_t FIndex;
   const std::string& FSourceId;
-  std::vector<std::pair<double, double>> FPoints;
+  TPositions& FPoints;
   TCollectionsAhead FAhead;
 };
 
-// What one feature gave before the ids are handed out.
-struct TReadFeature {
-  std::string SourceId;
-  // The id as an object id, when it fits: a string or an integer of 1 to 15 characters of
-  // code page 1251.
-  bool Fits = false;
-  AnsiString Id;
-  std::vector<TShapeData> Shapes;
-};
-
-TReadFeature ReadFeature(TJsonReader& R, size_t index) {
-  TReadFeature feature;
+// Reads a feature's id into Feature (its own id as ObjectId, where it fits: a string or an integer
+// of 1 to 15 characters of code page 1251; whether it does is the answer) and its geometry into
+// Shapes.
+bool ReadFeature(TJsonReader& R, size_t index, TGeoJsonFeature& feature,
+                 std::vector<TShapeData>& shapes, TPositions& points) {
+  bool fits = false;
   if (R.Peek() != TJsonType::Object)
     R.Refuse("a feature is an object of type \"Feature\" (" + FeatureName(index, "") + ")");
   bool isFeature = false;
@@ -367,9 +368,9 @@ TReadFeature ReadFeature(TJsonReader& R, size_t index) {
       std::string text;
       if (type == TJsonType::String) {
         text = R.ReadString();
-        feature.Fits = true;
+        fits = true;
       } else if (type == TJsonType::Number) {
-        feature.Fits = R.ReadNumber().IsInteger;
+        fits = R.ReadNumber().IsInteger;
       } else {
         R.SkipValue();
       }
@@ -377,11 +378,11 @@ TReadFeature ReadFeature(TJsonReader& R, size_t index) {
       if (type == TJsonType::Number)
         text = feature.SourceId;
       // An id with a NUL character would be cut short wherever the host hands it out.
-      feature.Fits = feature.Fits && ExactCp1251(text, feature.Id) && !feature.Id.empty() &&
-                     feature.Id.size() <= IdWidth && feature.Id.find('\0') == AnsiString::npos;
+      fits = fits && ExactCp1251(text, feature.ObjectId) && !feature.ObjectId.empty() &&
+             feature.ObjectId.size() <= IdWidth && feature.ObjectId.find('\0') == AnsiString::npos;
     } else if (member == "geometry"sv) {
       // A feature without a geometry member is read as one whose geometry is null.
-      TGeometryReader(R, index, feature.SourceId).Read(feature.Shapes);
+      TGeometryReader(R, index, feature.SourceId, points).Read(shapes);
     } else {
       R.SkipValue();
     }
@@ -389,7 +390,16 @@ TReadFeature ReadFeature(TJsonReader& R, size_t index) {
   if (!isFeature)
     R.Refuse("a feature is an object of type \"Feature\" (" + FeatureName(index, feature.SourceId) +
              ")");
-  return feature;
+  return fits;
+}
+
+// The shapes of the feature read again.
+std::vector<TShapeData> FeatureShapes(TJsonReader& R, size_t index) {
+  TGeoJsonFeature feature;
+  std::vector<TShapeData> shapes;
+  TPositions points;
+  ReadFeature(R, index, feature, shapes, points);
+  return shapes;
 }
 
 void AddStyles(TProjectData& project) {
@@ -400,19 +410,15 @@ void AddStyles(TProjectData& project) {
 
 // Features keep their own ids, first come first served; the others get "f" and their number
 // from 1, moved on past any id that is taken.
-void HandOutIds(std::vector<TReadFeature>& read, std::vector<TGeoJsonFeature>& features) {
-  features.resize(read.size());
+// Fits tells the features whose ObjectId is their own id as read.
+void HandOutIds(const std::vector<bool>& fits, std::vector<TGeoJsonFeature>& features) {
   // Views of the ids in Features, which is not resized from here on.
   TIdSet taken;
-  taken.Reserve(read.size());
-  for (size_t i = 0; i < read.size(); ++i) {
-    features[i].SourceId = std::move(read[i].SourceId);
-    if (read[i].Fits) {
-      features[i].ObjectId = std::move(read[i].Id);
+  taken.Reserve(features.size());
+  for (size_t i = 0; i < features.size(); ++i)
+    if (fits[i])
       features[i].OwnId = taken.Insert(features[i].ObjectId);
-    }
-  }
-  for (size_t i = 0; i < read.size(); ++i) {
+  for (size_t i = 0; i < features.size(); ++i) {
     if (features[i].OwnId)
       continue;
     const AnsiString base = "f" + std::to_string(i + 1);
@@ -426,14 +432,27 @@ void HandOutIds(std::vector<TReadFeature>& read, std::vector<TGeoJsonFeature>& f
 }
 
 TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerName,
-                               const std::string& prefix, const std::string& rereadPath) {
+                               const std::string& prefix, const std::string& rereadPath,
+                               TTextBuffer* release) {
   auto source = std::make_shared<TGeoJsonSource>();
   source->Prefix = prefix;
   TJsonReader R(text, prefix);
+  // The text of a file that can be read again is given back behind the features read, its
+  // digest taken first, so that the text and the objects made of it are not held whole at once.
+  std::shared_ptr<TSourceText> again;
+  if (release != nullptr && !rereadPath.empty())
+    again = TSourceText::OpenAgain(rereadPath, text.size(), prefix);
+  TContentDigest digest;
+  size_t digested = 0;
   if (R.Peek() != TJsonType::Object)
     R.Refuse(NotACollection);
   bool isCollection = false, haveFeatures = false;
-  std::vector<TReadFeature> read;
+  TGeoJsonProject result;
+  std::vector<TGeoJsonFeature>& features = result.Features;
+  // Each feature's shapes, and whether its id fits an object id, until the ids are handed out.
+  std::vector<std::vector<TShapeData>> shapes;
+  std::vector<bool> fits;
+  TPositions points;
   R.BeginObject();
   std::string member;
   while (R.NextMember(member)) {
@@ -449,8 +468,18 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
       R.BeginArray();
       while (R.NextItem()) {
         const size_t begin = R.ValueStart();
-        read.push_back(ReadFeature(R, read.size()));
+        features.emplace_back();
+        shapes.emplace_back();
+        fits.push_back(ReadFeature(R, features.size() - 1, features.back(), shapes.back(), points));
         source->Features.push_back({begin, R.Offset()});
+        if (again && R.Offset() - digested >= ReleaseStep) {
+          const size_t from = std::max(digested, source->FeaturesBegin + 1);
+          digest.Add(text.substr(digested, R.Offset() - digested));
+          digested = R.Offset();
+          R.ForgetBefore(digested);
+          // Up to the features array the text stays: the pointers of messages name its member.
+          release->Release(from, digested);
+        }
       }
     } else {
       R.SkipValue();
@@ -462,20 +491,20 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
   if (!haveFeatures)
     throw EProjectFile(prefix + "/: missing member \"features\"");
 
-  TGeoJsonProject result;
   TProjectData& project = result.Project;
   AddStyles(project);
   project.AddMap(GeoJsonMapId, Name(layerName, MapNameWidth));
   project.AddLayer(GeoJsonMapId, GeoJsonLayerId, Name(layerName, LayerNameWidth));
   project.CurrentMap = GeoJsonMapId;
   project.CurrentLayer = GeoJsonLayerId;
-  HandOutIds(read, result.Features);
-  project.Objects.reserve(read.size());
-  project.FindLayer(GeoJsonLayerId)->Objects.reserve(read.size());
+  HandOutIds(fits, features);
+  fits = std::vector<bool>();
+  project.Objects.reserve(features.size());
+  project.FindLayer(GeoJsonLayerId)->Objects.reserve(features.size());
   bool any = false;
-  for (size_t i = 0; i < read.size(); ++i) {
-    TObjectData& object = project.AddObject(GeoJsonLayerId, result.Features[i].ObjectId);
-    object.Shapes = std::move(read[i].Shapes);
+  for (size_t i = 0; i < features.size(); ++i) {
+    TObjectData& object = project.AddObject(GeoJsonLayerId, features[i].ObjectId);
+    object.Shapes = std::move(shapes[i]);
     // The view shows every feature.
     TR7Rect bounds;
     if (!ObjectBounds(object, bounds))
@@ -487,8 +516,14 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
     any = true;
   }
   // Kept for writing the collection back: a file to be read again, else the text itself.
-  source->Text = rereadPath.empty() ? TSourceText::Held(text)
-                                    : TSourceText::Reopenable(rereadPath, text, prefix);
+  if (again) {
+    digest.Add(text.substr(digested));
+    again->Seal(digest);
+    source->Text = std::move(again);
+  } else {
+    source->Text = rereadPath.empty() ? TSourceText::Held(text)
+                                      : TSourceText::Reopenable(rereadPath, text, prefix);
+  }
   result.Source = std::move(source);
   return result;
 }
@@ -712,7 +747,8 @@ private:
     struct TPlace {
       size_t Ring, Position;
       bool HasPosition;
-      const TCommandData* RingStart;
+      // The index in the shape as read of the move that began the ring.
+      size_t RingStart;
     };
     std::vector<TPlace> Places;
   };
@@ -732,7 +768,7 @@ private:
         continue;
       if (c >= old.Commands.size() || old.Commands[c].Kind != R7CmdMoveTo)
         return false;
-      const TCommandData* start = &old.Commands[c];
+      const size_t start = c;
       size_t points = 0;
       while (c < old.Commands.size() && old.Commands[c].HasPoint() &&
              (points == 0 || old.Commands[c].Kind != R7CmdMoveTo)) {
@@ -770,7 +806,7 @@ private:
     for (size_t i = 0; i < old.Commands.size() && next < now.Commands.size(); ++i) {
       const TCommandData& want = now.Commands[next];
       const TCommandData& was = old.Commands[i];
-      const TCommandData& start = *layout.Places[i].RingStart;
+      const TCommandData start = old.Commands[layout.Places[i].RingStart];
       closes[i] = want.Kind == R7CmdClose && was.Kind == R7CmdLineTo && was.X == start.X &&
                   was.Y == start.Y;
       if (want == was || closes[i]) {
@@ -844,7 +880,7 @@ private:
     } else if (Layout(type, value.Begin, old, layout)) {
       for (size_t i = 0; i < layout.Places.size(); ++i) {
         const auto& place = layout.Places[i];
-        const TCommandData& point = old.Commands[i].HasPoint() ? old.Commands[i] : *place.RingStart;
+        const TCommandData point = old.Commands[old.Commands[i].HasPoint() ? i : place.RingStart];
         const TSpan span = layout.Rings[place.Ring][place.Position];
         if (place.HasPosition)
           positions.push_back({point.X, point.Y, FText.substr(span.Begin, span.End - span.Begin)});
@@ -966,7 +1002,7 @@ ordered_json GeometryOfShapes(const std::vector<TShapeData>& shapes, const std::
 bool ReadsAs(const std::string& feature, size_t index, const std::vector<TShapeData>& shapes) {
   try {
     TJsonReader R(feature, {});
-    return ReadFeature(R, index).Shapes == shapes;
+    return FeatureShapes(R, index) == shapes;
   } catch (const EProjectFile&) {
     return false;
   }
@@ -978,12 +1014,12 @@ std::vector<TShapeData> WritableShapes(std::vector<TShapeData> shapes) {
   for (TShapeData& shape : shapes) {
     if (shape.StyleId != GeoJsonAreaStyle)
       continue;
-    std::vector<TCommandData>& commands = shape.Commands;
+    TCommandList& commands = shape.Commands;
     for (size_t i = 0; i < commands.size();) {
       const bool lone = commands[i].Kind == R7CmdMoveTo &&
                         (i + 1 == commands.size() || commands[i + 1].Kind == R7CmdMoveTo);
       if (lone && commands.size() > 1)
-        commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(i));
+        commands.erase(i);
       else
         ++i;
     }
@@ -1037,11 +1073,18 @@ std::string ChangedFeature(std::string_view text, size_t index,
 TGeoJsonProject ParseGeoJson(std::string_view text, const std::string& layerName,
                              const std::string& where, const std::string& rereadPath) {
   return ReadCollection(text, layerName, where.empty() ? std::string() : Cp1251(where) + ": ",
-                        rereadPath);
+                        rereadPath, nullptr);
+}
+
+TGeoJsonProject ParseGeoJson(TTextBuffer& text, const std::string& layerName,
+                             const std::string& where, const std::string& rereadPath) {
+  return ReadCollection(text.View(), layerName,
+                        where.empty() ? std::string() : Cp1251(where) + ": ", rereadPath, &text);
 }
 
 TGeoJsonProject ReadGeoJsonFile(const std::string& path) {
-  return ParseGeoJson(ReadTextFile(path), std::filesystem::path(path).stem().string(), path, path);
+  TTextBuffer text = ReadTextBuffer(path);
+  return ParseGeoJson(text, std::filesystem::path(path).stem().string(), path, path);
 }
 
 void WriteGeoJson(const TGeoJsonProject& loaded, const TProjectData& project,
@@ -1081,7 +1124,7 @@ void WriteGeoJson(const TGeoJsonProject& loaded, const TProjectData& project,
     std::vector<TShapeData> asRead;
     try {
       TJsonReader again(range, source.Prefix, before.size(), "/features/" + std::to_string(i));
-      asRead = ReadFeature(again, i).Shapes;
+      asRead = FeatureShapes(again, i);
     } catch (const EProjectFile&) {
       // What was read once reads again unless the file changed: then that is the refusal.
       text.Finish();

@@ -48,6 +48,10 @@ struct TGeoJsonProject {
 // changed meanwhile). Without it the collection keeps a copy of the text.
 TGeoJsonProject ParseGeoJson(std::string_view text, const std::string& layerName,
                              const std::string& where = {}, const std::string& rereadPath = {});
+// The same for a text in a buffer of its own, whose pages behind the features read are given back
+// meanwhile (they then read as 0) when RereadPath is a file that can be read again.
+TGeoJsonProject ParseGeoJson(TTextBuffer& text, const std::string& layerName,
+                             const std::string& where = {}, const std::string& rereadPath = {});
 // The layer is named after the file, without its folder and extension.
 TGeoJsonProject ReadGeoJsonFile(const std::string& path);
 

@@ -103,15 +103,28 @@ HRESULT THostIDsList::Clear() {
 
 // ---------------------------------------------------------------------------------------------
 
-THostIDsEnum::THostIDsEnum(std::shared_ptr<THostCalls> calls, std::vector<AnsiString> ids)
-    : THostInterface(std::move(calls), IID_IR7IDsEnum), FIds(std::move(ids)) {}
+THostIDsEnum::THostIDsEnum(std::shared_ptr<THostCalls> calls, const std::vector<AnsiString>& ids)
+    : THostInterface(std::move(calls), IID_IR7IDsEnum) {
+  constexpr size_t width = sizeof(TR7ID::Chars);
+  size_t length = 0;
+  for (const AnsiString& id : ids)
+    length += 1 + std::min(id.size(), width);
+  FText.reserve(length);
+  for (const AnsiString& id : ids) {
+    const size_t n = std::min(id.size(), width);
+    FText += static_cast<char>(n);
+    FText.append(id, 0, n);
+  }
+}
 
 HRESULT THostIDsEnum::Next(TR7ID& Id) {
   if (HRESULT hr = Calls().Enter("IR7IDsEnum.Next"); FAILED(hr))
     return hr;
-  if (FNext >= FIds.size())
+  if (FNext >= FText.size())
     return S_FALSE;
-  Id.Assign(FIds[FNext++]);
+  const auto n = static_cast<unsigned char>(FText[FNext]);
+  Id.Assign(std::string_view(FText).substr(FNext + 1, n));
+  FNext += 1 + n;
   return S_OK;
 }
 

@@ -74,15 +74,18 @@ private:
   std::vector<AnsiString> FIds;
 };
 
-// Hands out the ids it was made with, then answers S_FALSE.
+// Hands out the ids it was made with, then answers S_FALSE. The ids are copied, so that changes
+// to the list meanwhile do not show, and packed into one text, as the host records hand them
+// out (a length byte and at most 15 characters each): a layer may list millions.
 class THostIDsEnum : public THostInterface<IR7IDsEnum> {
 public:
-  THostIDsEnum(std::shared_ptr<THostCalls> calls, std::vector<AnsiString> ids);
+  THostIDsEnum(std::shared_ptr<THostCalls> calls, const std::vector<AnsiString>& ids);
 
   HRESULT Next(TR7ID& Id) override;
 
 private:
-  std::vector<AnsiString> FIds;
+  std::string FText;
+  // Where the next id's length byte stands in FText.
   size_t FNext = 0;
 };
 

@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,12 +57,43 @@ std::string PointerToken(const std::string& name) {
 }
 
 std::string TextPlace(std::string_view text, size_t offset) {
+  return TextPlace(text, offset, TTextPlaceMark{});
+}
+
+namespace {
+
+// The line breaks in Text, counted in blocks small enough for a byte counter, which compilers
+// turn into wide compares: the places of a whole input are counted as it is read.
+size_t CountBreaks(std::string_view text) {
+  constexpr size_t Block = 255;
+  size_t count = 0;
+  for (size_t at = 0; at < text.size(); at += Block) {
+    const size_t end = std::min(text.size(), at + Block);
+    uint8_t inBlock = 0;
+    for (size_t i = at; i < end; ++i)
+      inBlock += text[i] == '\n' ? 1 : 0;
+    count += inBlock;
+  }
+  return count;
+}
+
+} // namespace
+
+TTextPlaceMark TTextPlaceMark::MovedTo(std::string_view text, size_t offset) const {
   offset = std::min(offset, text.size());
-  const std::string_view before = text.substr(0, offset);
-  const size_t lastBreak = before.rfind('\n');
-  const size_t column = lastBreak == std::string_view::npos ? offset + 1 : offset - lastBreak;
-  return "at line " + std::to_string(1 + std::count(before.begin(), before.end(), '\n')) +
-         ", column " + std::to_string(column);
+  if (offset <= Offset)
+    return *this;
+  const std::string_view between = text.substr(Offset, offset - Offset);
+  const size_t lastBreak = between.rfind('\n');
+  return {offset, Breaks + CountBreaks(between),
+          lastBreak == std::string_view::npos ? LastBreak : Offset + lastBreak};
+}
+
+std::string TextPlace(std::string_view text, size_t offset, const TTextPlaceMark& mark) {
+  const TTextPlaceMark at = mark.MovedTo(text, offset);
+  const size_t column =
+      at.LastBreak == std::string_view::npos ? at.Offset + 1 : at.Offset - at.LastBreak;
+  return "at line " + std::to_string(1 + at.Breaks) + ", column " + std::to_string(column);
 }
 
 bool ExactCp1251(const std::string& utf8, AnsiString& text) {
@@ -72,7 +106,10 @@ bool ExactCp1251(const std::string& utf8, AnsiString& text) {
   return Cp1251ToUtf8(text) == utf8;
 }
 
-std::string ReadTextFile(const std::string& path) {
+namespace {
+
+// Reads the file at Path to its end into Buffer (a std::string or a TTextBuffer).
+template <class Buffer> void ReadWhole(const std::string& path, Buffer& text) {
   const bool standardInput = path == StandardStream;
   const std::string name = standardInput ? std::string("standard input") : Cp1251(path);
   const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -82,7 +119,7 @@ std::string ReadTextFile(const std::string& path) {
   // so a file that grows or shrinks meanwhile is read as it then is.
   struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  std::string text(regular ? static_cast<size_t>(info.st_size) + 1 : FirstReadSize, '\0');
+  text.resize(regular ? static_cast<size_t>(info.st_size) + 1 : FirstReadSize);
   size_t size = 0;
   for (;;) {
     if (size == text.size())
@@ -103,7 +140,70 @@ std::string ReadTextFile(const std::string& path) {
   if (!standardInput)
     ::close(fd);
   text.resize(size);
+}
+
+size_t PageSize() {
+  static const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+} // namespace
+
+std::string ReadTextFile(const std::string& path) {
+  std::string text;
+  ReadWhole(path, text);
   return text;
+}
+
+TTextBuffer ReadTextBuffer(const std::string& path) {
+  TTextBuffer text;
+  ReadWhole(path, text);
+  return text;
+}
+
+TTextBuffer::~TTextBuffer() {
+  if (FData != nullptr)
+    ::munmap(FData, FCapacity);
+}
+
+TTextBuffer::TTextBuffer(TTextBuffer&& other) noexcept
+    : FData(std::exchange(other.FData, nullptr)), FSize(std::exchange(other.FSize, 0)),
+      FCapacity(std::exchange(other.FCapacity, 0)) {}
+
+TTextBuffer& TTextBuffer::operator=(TTextBuffer&& other) noexcept {
+  TTextBuffer old(std::move(*this));
+  FData = std::exchange(other.FData, nullptr);
+  FSize = std::exchange(other.FSize, 0);
+  FCapacity = std::exchange(other.FCapacity, 0);
+  return *this;
+}
+
+void TTextBuffer::resize(size_t size) {
+  if (size > FCapacity) {
+    // Fresh pages are 0; the old ones are copied once, as a std::string would.
+    const size_t capacity = (size + PageSize() - 1) / PageSize() * PageSize();
+    void* memory =
+        ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+      throw std::bad_alloc();
+    if (FData != nullptr) {
+      std::memcpy(memory, FData, FSize);
+      ::munmap(FData, FCapacity);
+    }
+    FData = static_cast<char*>(memory);
+    FCapacity = capacity;
+  } else if (size > FSize) {
+    std::memset(FData + FSize, 0, size - FSize);
+  }
+  FSize = size;
+}
+
+void TTextBuffer::Release(size_t begin, size_t end) {
+  end = std::min(end, FSize);
+  const size_t first = (begin + PageSize() - 1) / PageSize() * PageSize();
+  const size_t last = end / PageSize() * PageSize();
+  if (first < last)
+    ::madvise(FData + first, last - first, MADV_DONTNEED);
 }
 
 namespace {
@@ -151,8 +251,12 @@ TJsonReader::TJsonReader(std::string_view text, std::string prefix, size_t start
                   "a NUL byte, which JSON text cannot hold");
 }
 
+TJsonReader::TJsonReader(const TJsonReader& other, size_t start, std::string basePointer)
+    : FText(other.FText), FPrefix(other.FPrefix), FBasePointer(std::move(basePointer)),
+      FStart(start), FPos(start), FMark(other.FMark) {}
+
 void TJsonReader::SyntaxError(size_t pos, const std::string& problem) const {
-  throw EProjectFile(FPrefix + "not JSON: " + TextPlace(FText, pos) + ": " + problem);
+  throw EProjectFile(FPrefix + "not JSON: " + TextPlace(FText, pos, FMark) + ": " + problem);
 }
 
 void TJsonReader::Refuse(const std::string& problem) const {

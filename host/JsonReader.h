@@ -23,6 +23,19 @@ std::string PointerToken(const std::string& name);
 // character).
 std::string TextPlace(std::string_view text, size_t offset);
 
+// What TextPlace needs of the text before Offset, for a text whose beginning is no longer at
+// hand: the line breaks before it and where the last of them stands.
+struct TTextPlaceMark {
+  size_t Offset = 0;
+  size_t Breaks = 0;
+  size_t LastBreak = std::string_view::npos;
+
+  // The mark moved on to Offset (not before its own) over the bytes of Text in between.
+  TTextPlaceMark MovedTo(std::string_view text, size_t offset) const;
+};
+// The same for an Offset not before the mark's, reading only the text from the mark on.
+std::string TextPlace(std::string_view text, size_t offset, const TTextPlaceMark& mark);
+
 // The UTF-8 text in code page 1251, when every character of it is one of the code page's.
 bool ExactCp1251(const std::string& utf8, AnsiString& text);
 
@@ -33,6 +46,32 @@ inline constexpr const char* StandardStream = "-";
 // file that changes while it is read can give a wrong text but no fault; or EProjectFile naming
 // it (in code page 1251) with the system's reason.
 std::string ReadTextFile(const std::string& path);
+
+// A file's bytes in memory of their own, whose pages can be given back to the system once they
+// have been read, so that a large input need not be held whole while it becomes data.
+class TTextBuffer {
+public:
+  TTextBuffer() = default;
+  ~TTextBuffer();
+  TTextBuffer(TTextBuffer&& other) noexcept;
+  TTextBuffer& operator=(TTextBuffer&& other) noexcept;
+
+  std::string_view View() const { return {FData, FSize}; }
+  char* data() { return FData; }
+  size_t size() const { return FSize; }
+  // Bytes past the old size are 0. Raises std::bad_alloc when the memory cannot be had.
+  void resize(size_t size);
+  // Gives back the whole pages within bytes [Begin, End), which then read as 0.
+  void Release(size_t begin, size_t end);
+
+private:
+  char* FData = nullptr;
+  size_t FSize = 0;
+  size_t FCapacity = 0;
+};
+
+// ReadTextFile's reading into a buffer whose pages can be given back.
+TTextBuffer ReadTextBuffer(const std::string& path);
 // Replaces the file by Text as a whole (see ReplaceFileContents): a failure, or Stop turning
 // non-zero before the text is in place, leaves the file as it was and raises EProjectFile naming
 // it with the system's reason. StandardStream writes standard output.
@@ -62,6 +101,8 @@ public:
   // begin with BasePointer, the pointer of that value.
   TJsonReader(std::string_view text, std::string prefix, size_t start = 0,
               std::string basePointer = {});
+  // A reader of the same text, places and prefix that starts at Start, as above.
+  TJsonReader(const TJsonReader& other, size_t start, std::string basePointer);
 
   // The type of the next value. Raises when there is no value there.
   TJsonType Peek() {
@@ -105,6 +146,11 @@ public:
 
   // Only white space may follow the value read.
   void Finish();
+
+  // The text before Offset, which must not be after the next value, is no longer read by this
+  // reader nor by those made from it from here on (it may be given back); its places in messages
+  // stay exact.
+  void ForgetBefore(size_t offset) { FMark = FMark.MovedTo(FText, offset); }
 
   // For fast paths over a common form of a value: Take passes over white space and Literal when
   // the text goes on so, and otherwise moves nothing; Rewind goes back to an offset taken before
@@ -192,6 +238,7 @@ private:
   std::string FBasePointer;
   size_t FStart = 0;
   size_t FPos = 0;
+  TTextPlaceMark FMark;
   std::vector<TLevel> FLevels;
   size_t FDepth = 0;
 };

@@ -89,16 +89,16 @@ TInput ReadAnyProject(const std::string& path) {
   // Read whole before anything else is done: --save may write the same file. A collection keeps
   // its file open, to read its features again for writing them back as they were; what cannot
   // be read again (standard input, a pipe) is held.
-  std::string text = ReadTextFile(path);
-  if (IsGeoJson(text)) {
+  TTextBuffer text = ReadTextBuffer(path);
+  if (IsGeoJson(text.View())) {
     TGeoJsonProject geoJson = ParseGeoJson(text, std::filesystem::path(path).stem().string(), path,
                                            path == StandardStream ? std::string() : path);
-    text = std::string();
+    text = TTextBuffer();
     // The host holds the project from here on; the collection keeps what writing it back needs.
     TProjectData project = std::move(geoJson.Project);
     return TInput{std::move(project), std::move(geoJson)};
   }
-  return TInput{ParseProject(text, path), std::nullopt};
+  return TInput{ParseProject(text.View(), path), std::nullopt};
 }
 
 // Positions along an arc from A to B of that bulge, B included, A not.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <stdexcept>
 #include <utility>
 
 TCommandData TCommandData::FromR7(const TR7ContourCommand& cmd) {
@@ -33,6 +34,58 @@ TR7ContourCommand TCommandData::ToR7() const {
   else if (Kind == R7CmdArcClose)
     cmd.SetCloseBulge(Bulge);
   return cmd;
+}
+
+TCommandList::TCommandList(std::initializer_list<TCommandData> commands) {
+  for (const TCommandData& command : commands)
+    push_back(command);
+}
+
+TCommandList::TCommandList(const std::vector<TCommandData>& commands) {
+  reserve(commands.size());
+  for (const TCommandData& command : commands)
+    push_back(command);
+}
+
+TCommandList::operator std::vector<TCommandData>() const {
+  std::vector<TCommandData> commands;
+  commands.reserve(size());
+  for (size_t i = 0; i < size(); ++i)
+    commands.push_back((*this)[i]);
+  return commands;
+}
+
+TCommandData TCommandList::at(size_t i) const {
+  if (i >= size())
+    throw std::out_of_range("TCommandList::at");
+  return (*this)[i];
+}
+
+void TCommandList::Widen() {
+  const size_t count = size();
+  TCommandList wide;
+  wide.FBlock.reserve(1 + std::max(FBlock.capacity() / NarrowRecord, count + 1) * WideRecord);
+  wide.FBlock.resize(1 + count * WideRecord);
+  wide.FBlock[0] = WideTag;
+  for (size_t i = 0; i < count; ++i)
+    wide.Write(1 + i * WideRecord, (*this)[i]);
+  FBlock = std::move(wide.FBlock);
+}
+
+void TCommandList::erase(size_t index) {
+  const auto begin = FBlock.begin() + static_cast<std::ptrdiff_t>(1 + index * RecordSize());
+  FBlock.erase(begin, begin + static_cast<std::ptrdiff_t>(RecordSize()));
+  if (FBlock.size() == 1)
+    FBlock.clear();
+}
+
+bool operator==(const TCommandList& a, const TCommandList& b) {
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(a[i] == b[i]))
+      return false;
+  return true;
 }
 
 bool TProjectData::operator==(const TProjectData& other) const {

@@ -7,7 +7,11 @@
 #include "host/ObjectTable.h"
 #include "platform/rtl/System.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -39,9 +43,123 @@ struct TCommandData {
   friend bool operator==(const TCommandData&, const TCommandData&) = default;
 };
 
+// A shape's commands, held compactly, for layers of millions of shapes: one block of records, a
+// command's point and its kind in a byte as a rule (17 bytes), or every field of every command
+// (28 bytes) once one has a bulge or a kind outside a byte; the block's first byte tells which.
+// Commands are read by value; otherwise this is the part of std::vector that the host uses, and
+// it converts to and from one.
+class TCommandList {
+public:
+  class const_iterator {
+  public:
+    using value_type = TCommandData;
+    using difference_type = std::ptrdiff_t;
+    using reference = TCommandData;
+    using pointer = void;
+    using iterator_category = std::input_iterator_tag;
+
+    const_iterator() = default;
+    const_iterator(const TCommandList* list, size_t index) : FList(list), FIndex(index) {}
+    TCommandData operator*() const { return (*FList)[FIndex]; }
+    const_iterator& operator++() {
+      ++FIndex;
+      return *this;
+    }
+    const_iterator operator++(int) { return {FList, FIndex++}; }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.FIndex == b.FIndex;
+    }
+
+  private:
+    const TCommandList* FList = nullptr;
+    size_t FIndex = 0;
+  };
+  using iterator = const_iterator;
+  using value_type = TCommandData;
+  using size_type = size_t;
+
+  TCommandList() = default;
+  TCommandList(std::initializer_list<TCommandData> commands);
+  TCommandList(const std::vector<TCommandData>& commands);
+  operator std::vector<TCommandData>() const;
+
+  size_t size() const { return FBlock.empty() ? 0 : (FBlock.size() - 1) / RecordSize(); }
+  bool empty() const { return FBlock.empty(); }
+  TCommandData operator[](size_t i) const {
+    // Fields are copied out of the block, which keeps them unaligned.
+    const unsigned char* record = FBlock.data() + 1 + i * RecordSize();
+    TCommandData command;
+    std::memcpy(&command.X, record, sizeof(double));
+    std::memcpy(&command.Y, record + sizeof(double), sizeof(double));
+    if (Wide()) {
+      std::memcpy(&command.Bulge, record + 2 * sizeof(double), sizeof(double));
+      std::memcpy(&command.Kind, record + 3 * sizeof(double), sizeof(int32_t));
+    } else {
+      command.Kind = record[2 * sizeof(double)];
+    }
+    return command;
+  }
+  // Raises std::out_of_range past the end.
+  TCommandData at(size_t i) const;
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  void push_back(const TCommandData& command) {
+    if (FBlock.empty())
+      FBlock.push_back(Narrow);
+    if (!Wide() && !FitsNarrow(command))
+      Widen();
+    const size_t at = FBlock.size();
+    FBlock.resize(at + RecordSize());
+    Write(at, command);
+  }
+  // Puts Command in place of command I.
+  void Set(size_t i, const TCommandData& command) {
+    if (!Wide() && !FitsNarrow(command))
+      Widen();
+    Write(1 + i * RecordSize(), command);
+  }
+  void reserve(size_t count) { FBlock.reserve(1 + count * RecordSize()); }
+  void clear() { FBlock.clear(); }
+  void erase(size_t index);
+
+  friend bool operator==(const TCommandList& a, const TCommandList& b);
+
+private:
+  // The block's first byte.
+  static constexpr unsigned char Narrow = 0;
+  static constexpr unsigned char WideTag = 1;
+  static constexpr size_t NarrowRecord = 2 * sizeof(double) + 1;
+  static constexpr size_t WideRecord = 3 * sizeof(double) + sizeof(int32_t);
+
+  bool Wide() const { return !FBlock.empty() && FBlock[0] == WideTag; }
+  size_t RecordSize() const { return Wide() ? WideRecord : NarrowRecord; }
+  static bool FitsNarrow(const TCommandData& command) {
+    // The bulge's bits, so that -0 is kept as such.
+    uint64_t bulge;
+    std::memcpy(&bulge, &command.Bulge, sizeof bulge);
+    return bulge == 0 && command.Kind >= 0 && command.Kind <= UINT8_MAX;
+  }
+  void Widen();
+  // Writes Command's record at byte At of the block.
+  void Write(size_t at, const TCommandData& command) {
+    unsigned char* record = FBlock.data() + at;
+    std::memcpy(record, &command.X, sizeof(double));
+    std::memcpy(record + sizeof(double), &command.Y, sizeof(double));
+    if (Wide()) {
+      std::memcpy(record + 2 * sizeof(double), &command.Bulge, sizeof(double));
+      std::memcpy(record + 3 * sizeof(double), &command.Kind, sizeof(int32_t));
+    } else {
+      record[2 * sizeof(double)] = static_cast<unsigned char>(command.Kind);
+    }
+  }
+
+  std::vector<unsigned char> FBlock;
+};
+
 struct TShapeData {
   AnsiString StyleId;
-  std::vector<TCommandData> Commands;
+  TCommandList Commands;
 
   friend bool operator==(const TShapeData&, const TShapeData&) = default;
 };

@@ -395,7 +395,7 @@ private:
         // Gathered in a list kept for the next shape, so each shape allocates once.
         FCommands.clear();
         ForEach([&] { FCommands.push_back(ReadCommand()); });
-        shape.Commands.assign(FCommands.begin(), FCommands.end());
+        shape.Commands = FCommands;
       } else {
         UnknownMember(name);
       }

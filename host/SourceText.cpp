@@ -63,27 +63,35 @@ std::shared_ptr<const TSourceText> TSourceText::Held(std::string_view text) {
   return source;
 }
 
-std::shared_ptr<const TSourceText>
-TSourceText::Reopenable(const std::string& path, std::string_view text, const std::string& where) {
+std::shared_ptr<TSourceText> TSourceText::OpenAgain(const std::string& path, size_t size,
+                                                    const std::string& where) {
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (file < 0)
-    return Held(text);
+    return nullptr;
   if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<uint64_t>(info.st_size) != text.size()) {
+      static_cast<uint64_t>(info.st_size) != size) {
     ::close(file);
-    return Held(text);
+    return nullptr;
   }
   std::shared_ptr<TSourceText> source(new TSourceText);
   source->FFile = file;
-  source->FSize = text.size();
+  source->FSize = size;
   source->FModified = info.st_mtim;
   source->FWhere = where;
+  return source;
+}
+
+std::shared_ptr<const TSourceText>
+TSourceText::Reopenable(const std::string& path, std::string_view text, const std::string& where) {
+  const std::shared_ptr<TSourceText> source = OpenAgain(path, text.size(), where);
+  if (!source)
+    return Held(text);
   // The text as read, not the file as it is now: if the file changed in between, reading it
   // again finds another digest.
   TContentDigest digest;
   digest.Add(text);
-  source->FDigest = digest.Value();
+  source->Seal(digest);
   return source;
 }
 

@@ -37,6 +37,12 @@ public:
   // the input in a refusal.
   static std::shared_ptr<const TSourceText>
   Reopenable(const std::string& path, std::string_view text, const std::string& where);
+  // The file at Path kept open to be read again, when it is a regular file of Size bytes (else
+  // null); the text as read must be handed to Seal, whole or in pieces, before it is read again.
+  static std::shared_ptr<TSourceText> OpenAgain(const std::string& path, size_t size,
+                                                const std::string& where);
+  // Takes the digest of the text as read, the bytes of the file when it was read.
+  void Seal(const TContentDigest& digest) { FDigest = digest.Value(); }
   ~TSourceText();
   TSourceText(const TSourceText&) = delete;
   TSourceText& operator=(const TSourceText&) = delete;

@@ -284,8 +284,7 @@ TEST(GeoJson, ChangedFeaturesLoseWhatTheirShapesLostAndGoneOnesAreLeftOut) {
   const TGeoJsonProject read = ParseGeoJson(Sample, "parcels");
   TProjectData edited = read.Project;
   // The repeated corner of "a" taken out, the empty line of 2 deleted, the third object gone.
-  std::vector<TCommandData>& ring = edited.FindObject("a")->Shapes[0].Commands;
-  ring.erase(ring.begin() + 2);
+  edited.FindObject("a")->Shapes[0].Commands.erase(2);
   std::vector<TShapeData>& lines = edited.FindObject("2")->Shapes;
   lines.erase(lines.begin());
   ASSERT_TRUE(edited.DeleteObject("f3"));
@@ -337,7 +336,11 @@ TEST(GeoJson, AChangeThatIsNoLossIsWrittenAnew) {
     std::string Geometry;
   } cases[] = {
       {"a corner moved: the positions still there keep their text",
-       [](std::vector<TShapeData>& shapes) { shapes[0].Commands[1].X = 5; },
+       [](std::vector<TShapeData>& shapes) {
+         TCommandData moved = shapes[0].Commands[1];
+         moved.X = 5;
+         shapes[0].Commands.Set(1, moved);
+       },
        R"({"type": "Polygon", "coordinates": [[[0, 0, 1.5], [5, 0], [4, 0, 1.5], [4, 4, 2], [0, 0, 1.5]]]})"},
       {"a shape more than the form holds: a geometry made of the shapes",
        [](std::vector<TShapeData>& shapes) {
@@ -409,6 +412,59 @@ TEST(GeoJson, TheFileReadIsReadAgainForWritingItBack) {
   }
   std::remove(path.c_str());
   std::remove(out.c_str());
+}
+
+// A collection of many lines, larger than the steps in which the text read is given back while
+// the features become objects, whose last feature is Last.
+std::string LargeCollection(const std::string& last) {
+  constexpr int Count = 60000;
+  std::string features;
+  for (int i = 0; i < Count; ++i)
+    features += Feature(R"({"type": "LineString", "coordinates": [[)" + std::to_string(i) +
+                            R"(.25, 1.5], [2.75, -3e-7], [4, 5]]})",
+                        "\"id\": \"r" + std::to_string(i) + "\", ") +
+                ",\n  ";
+  return Collection("\n  " + features + last + "\n");
+}
+
+TEST(GeoJson, AFileGivesBackItsTextBehindTheFeaturesReadAndKeepsItsPlaces) {
+  const std::string path = testing::TempDir() + "/large.geojson";
+  const std::string point = R"({"type": "Point", "coordinates": [3, 4]})";
+  const std::string good = LargeCollection(Feature(point));
+  WriteFile(path, good);
+  const TGeoJsonProject read = ReadGeoJsonFile(path);
+  EXPECT_EQ(read.Project, ParseGeoJson(good, "large").Project);
+  // The digest of the pieces given back is that of the file: it is written back as it was.
+  WriteGeoJsonFile(path, read, read.Project);
+  EXPECT_EQ(FileText(path), good);
+
+  // The places of messages about the last feature, read from the file, are those found in the
+  // whole text; also where a collection is surveyed ahead.
+  struct TCase {
+    std::string Last;
+    std::string Message;
+  };
+  const std::vector<TCase> cases = {
+      {Feature(R"({"type": "Point", "coordinates": [NaN, 0]})"),
+       "not JSON: at line 60002, column 87: unexpected 'N'; expected a value"},
+      {Feature(R"({"type": "Point", "coordinates": [0, null]})"),
+       "/features/60000/geometry/coordinates/1: must be a number (feature 60000)"},
+      {Feature(R"({"geometries": [{"type": "Point", "coordinates": [1, 2}], )"
+               R"("type": "GeometryCollection"})"),
+       "not JSON: at line 60002, column 107: unexpected '}'; expected ',' or ']'"},
+      {Feature(point, R"("id": "r7", "id": "r8", )"),
+       "/features/60000/id: member \"id\" is repeated in one object"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    const std::string text = LargeCollection(c.Last);
+    WriteFile(path, text);
+    EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] { ReadGeoJsonFile(path); })),
+              path + ": " + c.Message);
+    EXPECT_EQ(Cp1251ToUtf8(MessageOf<EProjectFile>([&] { ParseGeoJson(text, "large", path); })),
+              path + ": " + c.Message);
+  }
+  std::remove(path.c_str());
 }
 
 TEST(GeoJson, FilesAreReadAndWrittenWhole) {

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +83,68 @@ protected:
 
   THost host;
 };
+
+// A shape's commands come back as they went in, field for field, whether they are kept in the
+// short records or in the full ones, and also once a change turns the one into the other.
+TEST(CommandList, KeepsEveryFieldOfEveryCommand) {
+  using C = TCommandData;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::vector<C>> cases = {
+      {C::MoveTo(1, 2), C::LineTo(-0.0, 1e300), C::Close()},
+      {C::MoveTo(1, 2), C::ArcTo(3, 4, 0.5), C::ArcClose(-1)},
+      {C::MoveTo(1, 2), C{R7CmdLineTo, 3, 4, -0.0}},
+      {C::LineTo(nan, 2), C{1000, 5, 6, 0}, C{-1, 0, 0, 0}},
+  };
+  const auto sameBits = [](const C& a, const C& b) {
+    return a.Kind == b.Kind && std::memcmp(&a.X, &b.X, sizeof a.X) == 0 &&
+           std::memcmp(&a.Y, &b.Y, sizeof a.Y) == 0 &&
+           std::memcmp(&a.Bulge, &b.Bulge, sizeof a.Bulge) == 0;
+  };
+  for (const std::vector<C>& commands : cases) {
+    SCOPED_TRACE(testing::PrintToString(commands.size()));
+    TCommandList list;
+    for (const C& command : commands)
+      list.push_back(command);
+    ASSERT_EQ(list.size(), commands.size());
+    const std::vector<C> back = list;
+    for (size_t i = 0; i < commands.size(); ++i)
+      EXPECT_TRUE(sameBits(back[i], commands[i])) << i;
+    EXPECT_EQ(TCommandList(commands).size(), commands.size());
+  }
+
+  // Short records widened by a command put in place, then emptied one by one.
+  TCommandList list = {C::MoveTo(1, 2), C::LineTo(3, 4), C::Close()};
+  list.Set(1, C::ArcTo(5, 6, 0.25));
+  EXPECT_EQ(list, (TCommandList{C::MoveTo(1, 2), C::ArcTo(5, 6, 0.25), C::Close()}));
+  list.erase(0);
+  EXPECT_EQ(static_cast<std::vector<C>>(list), (std::vector<C>{C::ArcTo(5, 6, 0.25), C::Close()}));
+  list.erase(1);
+  list.erase(0);
+  EXPECT_TRUE(list.empty());
+  list.push_back(C::MoveTo(7, 8));
+  EXPECT_EQ(list.at(0), C::MoveTo(7, 8));
+  EXPECT_THROW(list.at(1), std::out_of_range);
+}
+
+// The layer's objects as they were when the enumeration began, each id as a host record holds
+// it (cut to 15 characters, a NUL kept).
+TEST_F(HostTest, TheLayerEnumerationHandsOutTheIdsAsTheyWere) {
+  const std::string withNul("n\0l", 3);
+  host.Project().AddObject("L1", "ABCDEFGHIJKLMNOPQRST");
+  host.Project().AddObject("L1", withNul);
+  IR7IDsEnum* rawEnum = nullptr;
+  ASSERT_EQ(host.EnumLayerObjects(Id("L1"), &rawEnum), S_OK);
+  TR7InterfaceRef<IR7IDsEnum> objects = Adopt(rawEnum);
+  ASSERT_TRUE(host.Project().DeleteObject("A"));
+  host.Project().AddObject("L1", "C");
+  auto id = std::make_unique<TR7ID>();
+  std::vector<std::string> enumerated;
+  while (objects.Intf()->Next(*id) == S_OK) {
+    enumerated.push_back(id->Text());
+    EXPECT_EQ(id->Length, enumerated.back().size());
+  }
+  EXPECT_EQ(enumerated, (std::vector<std::string>{"A", "B", "ABCDEFGHIJKLMNO", withNul}));
+}
 
 TEST_F(HostTest, DrawingTheSameContourAgainTakesItOff) {
   const TR7DrawStyle style{0, 0x00FFFF00, 0x00FFFF00, 0};
@@ -430,6 +494,8 @@ TEST_F(HostTest, AnswersAsTheModuleReliesOn) {
   IR7IDsEnum* rawEnum = nullptr;
   ASSERT_EQ(host.EnumLayerObjects(Id("L1"), &rawEnum), S_OK);
   TR7InterfaceRef<IR7IDsEnum> objects = Adopt(rawEnum);
+  // The layer as it was when the enumeration began.
+  host.Project().AddObject("L1", "C");
   auto id = std::make_unique<TR7ID>();
   std::vector<std::string> enumerated;
   while (objects.Intf()->Next(*id) == S_OK)
