@@ -9,11 +9,14 @@
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 #   cmake --build build-release --target orbisk-host orbisk GenerateLayers GeosCheckLayer
 #   bash bench/host-check.sh [COUNTS... | FILE.geojson ...]
-# ORBISK_BUILD names another build folder (to compare two versions).
+# ORBISK_BUILD names another build folder (to compare two versions); ORBISK_DISTANCE the
+# near-points distance of the host's check (in the data's units: 1e-6 on longitude and latitude).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${ORBISK_BUILD:-build-release}
+distance=()
+[[ -n ${ORBISK_DISTANCE:-} ]] && distance=(--distance "$ORBISK_DISTANCE")
 geos="$build/bench/GeosCheckLayer"
 inputs=("$@")
 ((${#inputs[@]})) || inputs=(10000 100000 1000000)
@@ -53,7 +56,7 @@ for input in "${inputs[@]}"; do
     : >"$work/ours"
     : >"$work/geos"
     for run in 1 2 3; do
-      timed "$work/ours" "$build/host/orbisk-host" check "$file"
+      timed "$work/ours" "$build/host/orbisk-host" check "$file" "${distance[@]}"
       if $withGeos; then timed "$work/geos" "$geos" "$file"; fi
     done
     read -r seconds mb < <(median "$work/ours")
