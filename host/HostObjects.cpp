@@ -130,7 +130,7 @@ HRESULT THostIDsEnum::Next(TR7ID& Id) {
 
 // ---------------------------------------------------------------------------------------------
 
-THostContour::THostContour(std::shared_ptr<THostCalls> calls, std::vector<TCommandData> commands)
+THostContour::THostContour(std::shared_ptr<THostCalls> calls, TCommandList commands)
     : THostInterface(std::move(calls), IID_IR7Contour), FCommands(std::move(commands)) {}
 
 HRESULT THostContour::Reserved3() {
@@ -178,7 +178,7 @@ HRESULT THostContour::SetCommand(int32_t Index, const TR7ContourCommand& Cmd) {
     return HostBadIndex(Calls(), method, Index);
   if (!TCommandData::ValidKind(Cmd.Kind))
     return BadCommandKind(Calls(), method, Cmd.Kind);
-  FCommands[static_cast<size_t>(Index)] = TCommandData::FromR7(Cmd);
+  FCommands.Set(static_cast<size_t>(Index), TCommandData::FromR7(Cmd));
   return S_OK;
 }
 
@@ -188,7 +188,7 @@ HRESULT THostContour::DeleteCommand(int32_t Index) {
     return hr;
   if (!InRange(Index, FCommands.size()))
     return HostBadIndex(Calls(), method, Index);
-  FCommands.erase(FCommands.begin() + Index);
+  FCommands.erase(static_cast<size_t>(Index));
   return S_OK;
 }
 

@@ -93,7 +93,7 @@ private:
 // outside the host's six is refused.
 class THostContour : public THostInterface<IR7Contour> {
 public:
-  THostContour(std::shared_ptr<THostCalls> calls, std::vector<TCommandData> commands = {});
+  THostContour(std::shared_ptr<THostCalls> calls, TCommandList commands = {});
 
   HRESULT Reserved3() override;
   // S_FALSE for no command.
@@ -107,10 +107,11 @@ public:
   HRESULT GetCommand(int32_t Index, TR7ContourCommand& Cmd) override;
   HRESULT GetCommandCount(int32_t& Count) override;
 
-  const std::vector<TCommandData>& Commands() const { return FCommands; }
+  const TCommandList& Commands() const { return FCommands; }
 
 private:
-  std::vector<TCommandData> FCommands;
+  // Held as the map object holds them, so that handing out a shape copies one block.
+  TCommandList FCommands;
   // Index of the command that First or Next will deliver.
   size_t FNext = 0;
 };
