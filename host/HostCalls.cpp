@@ -4,9 +4,7 @@
 
 #include <charconv>
 
-HRESULT THostCalls::Enter(std::string_view method, AnsiString args) {
-  if (OnCall)
-    OnCall(method);
+HRESULT THostCalls::Record(std::string_view method, AnsiString args) {
   if (FLogging)
     FCalls.push_back({AnsiString(method), std::move(args), false});
   if (FFailures.empty())

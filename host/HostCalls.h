@@ -31,7 +31,14 @@ class THostCalls : public TObject {
 public:
   // Logs the call and counts it for the planned failures. When one falls on it, the host's
   // error becomes that failure's text and its result is answered; otherwise S_OK.
-  HRESULT Enter(std::string_view method, AnsiString args = {});
+  HRESULT Enter(std::string_view method, AnsiString args = {}) {
+    if (OnCall)
+      OnCall(method);
+    // Inline up to here: a run without log and planned failures makes a call per command.
+    if (!FLogging && FFailures.empty())
+      return S_OK;
+    return Record(method, std::move(args));
+  }
   void LogOutgoing(std::string_view method, AnsiString args);
   // A failure of the host's own: sets the host's error (Source and Message) and answers HR.
   HRESULT Fail(HRESULT hr, std::string_view source, const AnsiString& message);
@@ -66,6 +73,9 @@ public:
   const AnsiString& ErrorMessage() const { return FErrorMessage; }
 
 private:
+  // Enter's logging and planned failures.
+  HRESULT Record(std::string_view method, AnsiString args);
+
   struct TPlannedFailure {
     int32_t CallsLeft;
     AnsiString Message;

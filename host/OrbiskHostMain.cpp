@@ -474,9 +474,14 @@ public:
     FShown = false;
   }
 
+  // Called at every host call: off the terminal it costs a test.
   void Update() {
-    if (!FOn)
-      return;
+    if (FOn)
+      Show();
+  }
+
+private:
+  void Show() {
     const auto now = std::chrono::steady_clock::now();
     if (now - FLast < std::chrono::milliseconds(250))
       return;
@@ -499,7 +504,6 @@ public:
     FWidth = std::max(FWidth, line.size() + 3);
   }
 
-private:
   bool FOn;
   bool FShown = false;
   size_t FWidth = 0;

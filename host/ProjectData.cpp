@@ -23,19 +23,6 @@ TCommandData TCommandData::FromR7(const TR7ContourCommand& cmd) {
   }
 }
 
-TR7ContourCommand TCommandData::ToR7() const {
-  TR7ContourCommand cmd;
-  std::memset(&cmd, 0, sizeof cmd);
-  cmd.Kind = Kind;
-  if (HasPoint())
-    cmd.SetPoint(TR7Point{X, Y});
-  if (Kind == R7CmdArcTo)
-    cmd.SetBulge(Bulge);
-  else if (Kind == R7CmdArcClose)
-    cmd.SetCloseBulge(Bulge);
-  return cmd;
-}
-
 TCommandList::TCommandList(std::initializer_list<TCommandData> commands) {
   for (const TCommandData& command : commands)
     push_back(command);

@@ -37,8 +37,20 @@ struct TCommandData {
 
   // Reads only the fields of Cmd's kind; the kind must be valid.
   static TCommandData FromR7(const TR7ContourCommand& cmd);
-  // The bytes that the kind does not use are 0.
-  TR7ContourCommand ToR7() const;
+  // The bytes that the kind does not use are 0. Inline: the host hands out every command of
+  // every shape through it.
+  TR7ContourCommand ToR7() const {
+    TR7ContourCommand cmd;
+    std::memset(&cmd, 0, sizeof cmd);
+    cmd.Kind = Kind;
+    if (HasPoint())
+      cmd.SetPoint(TR7Point{X, Y});
+    if (Kind == R7CmdArcTo)
+      cmd.SetBulge(Bulge);
+    else if (Kind == R7CmdArcClose)
+      cmd.SetCloseBulge(Bulge);
+    return cmd;
+  }
 
   friend bool operator==(const TCommandData&, const TCommandData&) = default;
 };
