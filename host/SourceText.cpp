@@ -18,15 +18,26 @@ constexpr uint64_t DigestFactor = 0x9E3779B97F4A7C15;
 // the buffer once they are at least this many.
 constexpr size_t ReadPiece = size_t{1} << 20;
 
+uint64_t Word(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 } // namespace
 
-void TContentDigest::Mix(uint64_t word) {
-  FState = (FState ^ word) * DigestFactor;
-  FState ^= FState >> 29;
+uint64_t TContentDigest::Mix(uint64_t state, uint64_t word) {
+  state = (state ^ word) * DigestFactor;
+  return state ^ (state >> 29);
+}
+
+void TContentDigest::MixWord(uint64_t word) {
+  uint64_t& lane = FLanes[FWords++ % Lanes];
+  lane = Mix(lane, word);
 }
 
 void TContentDigest::Add(std::string_view bytes) {
@@ -35,25 +46,38 @@ void TContentDigest::Add(std::string_view bytes) {
   while (FPendingBytes != 0 && at < bytes.size()) {
     FPending |= uint64_t{static_cast<unsigned char>(bytes[at++])} << (8 * FPendingBytes);
     if (++FPendingBytes == 8) {
-      Mix(FPending);
+      MixWord(FPending);
       FPending = 0;
       FPendingBytes = 0;
     }
   }
-  for (; at + 8 <= bytes.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + at, 8);
-    Mix(word);
+  // Whole rounds of four words, each to its lane, so that the chains do not wait on each other.
+  while (at + 8 <= bytes.size() && FWords % Lanes != 0) {
+    MixWord(Word(bytes.data() + at));
+    at += 8;
   }
+  // The lanes in locals: stored in the object, each step would wait on its store and load.
+  std::array<uint64_t, Lanes> lanes = FLanes;
+  const size_t rounds = (bytes.size() - at) / (8 * Lanes);
+  for (size_t round = 0; round < rounds; ++round, at += 8 * Lanes)
+    for (size_t k = 0; k < Lanes; ++k)
+      lanes[k] = Mix(lanes[k], Word(bytes.data() + at + 8 * k));
+  FLanes = lanes;
+  FWords += rounds * Lanes;
+  for (; at + 8 <= bytes.size(); at += 8)
+    MixWord(Word(bytes.data() + at));
   for (; at < bytes.size(); ++at)
     FPending |= uint64_t{static_cast<unsigned char>(bytes[at])} << (8 * FPendingBytes++);
 }
 
 uint64_t TContentDigest::Value() const {
   TContentDigest last = *this;
-  last.Mix(FPending);
-  last.Mix(FLength);
-  return last.FState;
+  last.MixWord(FPending);
+  last.MixWord(FLength);
+  uint64_t state = last.FLanes[0];
+  for (size_t k = 1; k < Lanes; ++k)
+    state = Mix(state, last.FLanes[k]);
+  return state;
 }
 
 std::shared_ptr<const TSourceText> TSourceText::Held(std::string_view text) {

@@ -4,6 +4,7 @@
 // cannot be read again (a pipe, standard input) is held.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,16 +14,23 @@
 #include <time.h>
 
 // A 64-bit digest of a byte stream, the same however the stream is cut into pieces. Each step
-// is a bijection of the state, so one changed word always changes the digest.
+// is a bijection of the state, so one changed word always changes the digest. The words go to
+// four lanes in turn, folded together at the end: a file of hundreds of megabytes is digested
+// as it is read, and four chains of multiplications run side by side.
 class TContentDigest {
 public:
   void Add(std::string_view bytes);
   uint64_t Value() const;
 
 private:
-  void Mix(uint64_t word);
+  static uint64_t Mix(uint64_t state, uint64_t word);
+  void MixWord(uint64_t word);
 
-  uint64_t FState = 0x243F6A8885A308D3;
+  static constexpr size_t Lanes = 4;
+  std::array<uint64_t, Lanes> FLanes{0x243F6A8885A308D3, 0x13198A2E03707344, 0xA4093822299F31D0,
+                                     0x082EFA98EC4E6C89};
+  // Words mixed so far: the lane of the next one.
+  size_t FWords = 0;
   uint64_t FPending = 0;
   size_t FPendingBytes = 0;
   uint64_t FLength = 0;

@@ -35,13 +35,17 @@ TEST(SourceText, TheDigestDoesNotDependOnThePieces) {
       pieces.Add(std::string_view(text).substr(at, piece));
     EXPECT_EQ(pieces.Value(), whole.Value());
   }
-  // One byte changed, or one more zero byte at the end, is another text.
-  std::string changed = text;
-  changed[500] ^= 1;
-  TContentDigest other, longer;
-  other.Add(changed);
+  // One byte changed, in a word of each lane, or one more zero byte at the end, is another text.
+  for (size_t at : {500, 508, 516, 524, 999}) {
+    SCOPED_TRACE(at);
+    std::string changed = text;
+    changed[at] ^= 1;
+    TContentDigest other;
+    other.Add(changed);
+    EXPECT_NE(other.Value(), whole.Value());
+  }
+  TContentDigest longer;
   longer.Add(text + std::string(1, '\0'));
-  EXPECT_NE(other.Value(), whole.Value());
   EXPECT_NE(longer.Value(), whole.Value());
 }
 
