@@ -51,12 +51,13 @@ void TContentDigest::Add(std::string_view bytes) {
       FPendingBytes = 0;
     }
   }
-  // Whole rounds of four words, each to its lane, so that the chains do not wait on each other.
+  // Word by word up to the first lane, then in whole rounds, one word to each lane, so that the
+  // chains do not wait on each other.
   while (at + 8 <= bytes.size() && FWords % Lanes != 0) {
     MixWord(Word(bytes.data() + at));
     at += 8;
   }
-  // The lanes in locals: stored in the object, each step would wait on its store and load.
+  // The lanes in locals: held in the object, each step would wait on its store and load.
   std::array<uint64_t, Lanes> lanes = FLanes;
   const size_t rounds = (bytes.size() - at) / (8 * Lanes);
   for (size_t round = 0; round < rounds; ++round, at += 8 * Lanes)
