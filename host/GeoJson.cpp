@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <optional>
 
 using ordered_json = nlohmann::ordered_json;
 using namespace std::string_view_literals;
@@ -899,18 +900,19 @@ private:
       return now.Commands.empty() ? "[]" : position(now.Commands[0].X, now.Commands[0].Y);
     std::string text = "[";
     bool firstRing = true, firstPosition = true, open = false;
-    const TCommandData* start = nullptr;
+    // A copy: the commands are handed out by value, one at a time.
+    std::optional<TCommandData> start;
     for (const TCommandData& cmd : now.Commands) {
-      if (type == TGeometryType::Polygon && (cmd.Kind == R7CmdMoveTo || start == nullptr)) {
+      if (type == TGeometryType::Polygon && (cmd.Kind == R7CmdMoveTo || !start)) {
         if (open)
           text += "]";
         text += firstRing ? "[" : ", [";
         firstRing = false;
         firstPosition = true;
         open = true;
-        start = &cmd;
+        start = cmd;
       }
-      if (!cmd.HasPoint() && start == nullptr)
+      if (!cmd.HasPoint() && !start)
         continue;
       const TCommandData& point = cmd.HasPoint() ? cmd : *start;
       text += (firstPosition ? "" : ", ") + position(point.X, point.Y);

@@ -363,6 +363,22 @@ TEST(GeoJson, AChangeThatIsNoLossIsWrittenAnew) {
   }
 }
 
+// A ring's closing position written anew is its own ring's first, for every ring.
+TEST(GeoJson, ARingWrittenAnewClosesAtItsOwnStart) {
+  const std::string text =
+      Collection(Feature(R"({"type": "Polygon", "coordinates": [[[2, 3], [6, 3], [6, 7], [2, 3]],)"
+                         R"( [[3, 4], [4, 4], [4, 5], [3, 4]]]})"));
+  const TGeoJsonProject read = ParseGeoJson(text, "rings");
+  TProjectData edited = read.Project;
+  TCommandList& commands = edited.Objects.begin()->second.Shapes[0].Commands;
+  TCommandData moved = commands[1];
+  moved.X = 7;
+  commands.Set(1, moved);
+  EXPECT_EQ(GeoJsonOfProject(read, edited),
+            Collection(Feature(R"({"type": "Polygon", "coordinates": [[[2, 3], [7, 3], [6, 7],)"
+                               R"( [2, 3]], [[3, 4], [4, 4], [4, 5], [3, 4]]]})")));
+}
+
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
