@@ -56,10 +56,6 @@ std::string PointerToken(const std::string& name) {
   return token;
 }
 
-std::string TextPlace(std::string_view text, size_t offset) {
-  return TextPlace(text, offset, TTextPlaceMark{});
-}
-
 namespace {
 
 // The line breaks in Text, counted in blocks small enough for a byte counter, which compilers

@@ -19,12 +19,9 @@
 std::string Quoted(const std::string& text);
 // A member name as a step of a JSON pointer: "~" and "/" escaped.
 std::string PointerToken(const std::string& name);
-// "at line L, column C" of the byte at Offset (1-based column; past the end: one past the last
-// character).
-std::string TextPlace(std::string_view text, size_t offset);
-
-// What TextPlace needs of the text before Offset, for a text whose beginning is no longer at
-// hand: the line breaks before it and where the last of them stands.
+// What TextPlace needs of the text before an offset, for a text whose beginning is no longer at
+// hand: the line breaks before it and where the last of them stands. The empty mark stands at
+// the text's beginning.
 struct TTextPlaceMark {
   size_t Offset = 0;
   size_t Breaks = 0;
@@ -33,7 +30,8 @@ struct TTextPlaceMark {
   // The mark moved on to Offset (not before its own) over the bytes of Text in between.
   TTextPlaceMark MovedTo(std::string_view text, size_t offset) const;
 };
-// The same for an Offset not before the mark's, reading only the text from the mark on.
+// "at line L, column C" of the byte at Offset (1-based column; past the end: one past the last
+// character), for an Offset not before the mark's, reading only the text from the mark on.
 std::string TextPlace(std::string_view text, size_t offset, const TTextPlaceMark& mark);
 
 // The UTF-8 text in code page 1251, when every character of it is one of the code page's.

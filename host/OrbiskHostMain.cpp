@@ -379,30 +379,39 @@ const TCheckerKind& KindOf(int kind) {
   return CheckerKinds()[static_cast<size_t>(kind - 1)];
 }
 
+// The errors and the warnings of the tree, and how many of each kind by number.
+struct TSummary {
+  int Errors = 0;
+  int Warnings = 0;
+  std::map<int, int> Kinds;
+};
+
+TSummary SummaryOf(const std::vector<TReportNode>& tree) {
+  TSummary summary;
+  summary.Kinds = CountByKind(tree);
+  for (const auto& [kind, count] : summary.Kinds)
+    (KindOf(kind).Warning ? summary.Warnings : summary.Errors) += count;
+  return summary;
+}
+
 // The counts of errors and of warnings, then each kind found with its count.
 void PrintSummary(const std::vector<TReportNode>& tree, std::ostream& out) {
-  const std::map<int, int> counts = CountByKind(tree);
-  if (counts.empty())
+  const TSummary summary = SummaryOf(tree);
+  if (summary.Kinds.empty())
     return;
-  int errors = 0, warnings = 0;
-  for (const auto& [kind, count] : counts)
-    (KindOf(kind).Warning ? warnings : errors) += count;
-  out << "\nsummary: " << errors << (errors == 1 ? " error, " : " errors, ") << warnings
-      << (warnings == 1 ? " warning\n" : " warnings\n");
-  for (const auto& [kind, count] : counts)
+  out << "\nsummary: " << summary.Errors << (summary.Errors == 1 ? " error, " : " errors, ")
+      << summary.Warnings << (summary.Warnings == 1 ? " warning\n" : " warnings\n");
+  for (const auto& [kind, count] : summary.Kinds)
     out << std::setw(8) << count << "  " << KindOf(kind).Name
         << (KindOf(kind).Warning ? " (warning)\n" : "\n");
 }
 
 ordered_json SummaryJson(const std::vector<TReportNode>& tree) {
-  const std::map<int, int> counts = CountByKind(tree);
-  int errors = 0, warnings = 0;
+  const TSummary summary = SummaryOf(tree);
   ordered_json kinds = ordered_json::object();
-  for (const auto& [kind, count] : counts) {
-    (KindOf(kind).Warning ? warnings : errors) += count;
+  for (const auto& [kind, count] : summary.Kinds)
     kinds[KindOf(kind).Name] = count;
-  }
-  return {{"errors", errors}, {"warnings", warnings}, {"kinds", std::move(kinds)}};
+  return {{"errors", summary.Errors}, {"warnings", summary.Warnings}, {"kinds", std::move(kinds)}};
 }
 
 std::string UnknownKind(const std::string& name) {
