@@ -19,7 +19,7 @@ public:
   bool Insert(std::string_view id) {
     if ((FCount + 1) * 2 > FSlots.size())
       Rehash(Capacity(FCount + 1));
-    std::string_view& slot = Find(FSlots, id);
+    std::string_view& slot = FSlots[Find(FSlots, id)];
     if (slot.data() != nullptr)
       return false;
     slot = id.data() != nullptr ? id : std::string_view("", 0);
@@ -28,15 +28,7 @@ public:
   }
 
   bool Contains(std::string_view id) const {
-    if (FSlots.empty())
-      return false;
-    const size_t mask = FSlots.size() - 1;
-    for (size_t i = std::hash<std::string_view>()(id) & mask;; i = (i + 1) & mask) {
-      if (FSlots[i].data() == nullptr)
-        return false;
-      if (FSlots[i] == id)
-        return true;
-    }
+    return !FSlots.empty() && FSlots[Find(FSlots, id)].data() != nullptr;
   }
 
 private:
@@ -50,20 +42,18 @@ private:
 
   // The slot that holds Id, or the empty one where it belongs. An empty slot has no data; the
   // empty id is stored as a view of a literal.
-  static std::string_view& Find(std::vector<std::string_view>& slots, std::string_view id) {
+  static size_t Find(const std::vector<std::string_view>& slots, std::string_view id) {
     const size_t mask = slots.size() - 1;
-    for (size_t i = std::hash<std::string_view>()(id) & mask;; i = (i + 1) & mask) {
-      std::string_view& slot = slots[i];
-      if (slot.data() == nullptr || slot == id)
-        return slot;
-    }
+    for (size_t i = std::hash<std::string_view>()(id) & mask;; i = (i + 1) & mask)
+      if (slots[i].data() == nullptr || slots[i] == id)
+        return i;
   }
 
   void Rehash(size_t capacity) {
     std::vector<std::string_view> slots(capacity);
     for (std::string_view id : FSlots)
       if (id.data() != nullptr)
-        Find(slots, id) = id;
+        slots[Find(slots, id)] = id;
     FSlots = std::move(slots);
   }
 
