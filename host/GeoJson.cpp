@@ -409,6 +409,9 @@ void AddStyles(TProjectData& project) {
   project.AddStyle(GeoJsonPointStyle, 1).Elements.push_back(PointElement);
 }
 
+// How many features ahead an id's slot is fetched while the ids go into a table.
+constexpr size_t IdLookahead = 8;
+
 // Features keep their own ids, first come first served; the others get "f" and their number
 // from 1, moved on past any id that is taken.
 // Fits tells the features whose ObjectId is their own id as read.
@@ -416,9 +419,12 @@ void HandOutIds(const std::vector<bool>& fits, std::vector<TGeoJsonFeature>& fea
   // Views of the ids in Features, which is not resized from here on.
   TIdSet taken;
   taken.Reserve(features.size());
-  for (size_t i = 0; i < features.size(); ++i)
+  for (size_t i = 0; i < features.size(); ++i) {
+    if (i + IdLookahead < features.size() && fits[i + IdLookahead])
+      taken.Prefetch(features[i + IdLookahead].ObjectId);
     if (fits[i])
       features[i].OwnId = taken.Insert(features[i].ObjectId);
+  }
   for (size_t i = 0; i < features.size(); ++i) {
     if (features[i].OwnId)
       continue;
@@ -504,6 +510,8 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
   project.FindLayer(GeoJsonLayerId)->Objects.reserve(features.size());
   bool any = false;
   for (size_t i = 0; i < features.size(); ++i) {
+    if (i + IdLookahead < features.size())
+      project.Objects.Prefetch(features[i + IdLookahead].ObjectId);
     TObjectData& object = project.AddObject(GeoJsonLayerId, features[i].ObjectId);
     object.Shapes = std::move(shapes[i]);
     // The view shows every feature.

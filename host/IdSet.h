@@ -27,6 +27,13 @@ public:
     return true;
   }
 
+  // Brings the slot where Id is looked for into the cache, for a caller that names each of many
+  // ids a few steps ahead, so that the probe of a large table does not wait on memory.
+  void Prefetch(std::string_view id) const {
+    if (!FSlots.empty())
+      __builtin_prefetch(&FSlots[std::hash<std::string_view>()(id) & (FSlots.size() - 1)]);
+  }
+
   bool Contains(std::string_view id) const {
     return !FSlots.empty() && FSlots[Find(FSlots, id)].data() != nullptr;
   }

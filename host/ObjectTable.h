@@ -97,6 +97,13 @@ public:
   }
   bool contains(std::string_view id) const { return find(id) != end(); }
 
+  // Brings the index slot where Id is looked for into the cache: a caller that adds many ids
+  // names each a few steps ahead, so that the probe of a large index does not wait on memory.
+  void Prefetch(std::string_view id) const {
+    if (!FIndex.empty())
+      __builtin_prefetch(&FIndex[Hash(id) & (FIndex.size() - 1)]);
+  }
+
   // The entry of Id, added with a default value when there is none.
   std::pair<iterator, bool> try_emplace(const AnsiString& id) {
     if ((FEntries.size() + 1) * 2 > FIndex.size())
