@@ -22,6 +22,72 @@ bool THostDrawing::SameAs(const THostDrawing& other) const {
          Commands == other.Commands;
 }
 
+void THostDrawings::Toggle(THostDrawing drawing) {
+  const size_t hash = Hash(drawing);
+  // Drawings shown are never the same as each other, so one at most matches.
+  const auto [first, last] = FPlaceOf.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    std::optional<THostDrawing>& place = FPlaces[it->second];
+    if (place->SameAs(drawing)) {
+      place.reset();
+      FPlaceOf.erase(it);
+      --FShown;
+      FListStale = true;
+      Compact();
+      return;
+    }
+  }
+  FPlaceOf.emplace(hash, FPlaces.size());
+  FPlaces.emplace_back(std::move(drawing));
+  ++FShown;
+  FListStale = true;
+}
+
+void THostDrawings::Clear() {
+  FPlaces.clear();
+  FPlaceOf.clear();
+  FShown = 0;
+  FListStale = true;
+}
+
+const std::vector<THostDrawing>& THostDrawings::List() const {
+  if (FListStale) {
+    FList.clear();
+    for (const std::optional<THostDrawing>& place : FPlaces)
+      if (place)
+        FList.push_back(*place);
+    FListStale = false;
+  }
+  return FList;
+}
+
+size_t THostDrawings::Hash(const THostDrawing& drawing) {
+  // Coordinates hash by value, so 0 and -0, which compare equal, hash alike.
+  auto mix = [](size_t h, double v) {
+    return (h ^ std::hash<double>()(v == 0 ? 0.0 : v)) * 0x100000001b3ULL;
+  };
+  size_t h = (static_cast<size_t>(static_cast<uint32_t>(drawing.Mode)) << 32) ^
+             static_cast<uint32_t>(drawing.Flag);
+  for (const TCommandData& cmd : drawing.Commands)
+    h = mix(mix(mix(h ^ static_cast<uint32_t>(cmd.Kind), cmd.X), cmd.Y), cmd.Bulge);
+  return h;
+}
+
+void THostDrawings::Compact() {
+  if (FPlaces.size() <= 2 * FShown + 64)
+    return;
+  std::vector<std::optional<THostDrawing>> places;
+  places.reserve(FShown);
+  FPlaceOf.clear();
+  for (std::optional<THostDrawing>& place : FPlaces) {
+    if (!place)
+      continue;
+    FPlaceOf.emplace(Hash(*place), places.size());
+    places.push_back(std::move(place));
+  }
+  FPlaces = std::move(places);
+}
+
 THost::THost(TProjectData project) : FProject(std::move(project)) {
   FAppWindow = CreateWindow(HostTitle, 0);
   FMainWindow = CreateWindow(HostTitle, FAppWindow);
@@ -42,11 +108,11 @@ void THost::HideInterface(const GUID& iid) {
 
 void THost::LoadProject(TProjectData project) {
   FProject = std::move(project);
-  FDrawings.clear();
+  FDrawings.Clear();
 }
 
 void THost::Repaint() {
-  FDrawings.clear();
+  FDrawings.Clear();
   // An editor's paint may attach or detach editors: the ones attached now are painted.
   std::vector<TR7InterfaceRef<IR7Editor>> editors;
   for (IR7Editor* editor : FEditors)
@@ -482,20 +548,17 @@ HRESULT THost::DrawContour(int32_t Mode, int32_t Flag, const TR7DrawPen& Pen,
                            const TR7DrawStyle& Style, IR7Contour* Contour) {
   constexpr std::string_view method = "IR7MapView.DrawContour";
   const THostContour* contour = dynamic_cast<const THostContour*>(Contour);
-  AnsiString args = HostArg(Mode) + "," + HostArg(Flag);
-  if (contour != nullptr)
-    args += "," + HostArg(contour->Commands());
-  if (HRESULT hr = FCalls->Enter(method, std::move(args)); FAILED(hr))
+  auto args = [&] {
+    AnsiString text = HostArg(Mode) + "," + HostArg(Flag);
+    if (contour != nullptr)
+      text += "," + HostArg(contour->Commands());
+    return text;
+  };
+  if (HRESULT hr = FCalls->Enter(method, args); FAILED(hr))
     return hr;
   if (contour == nullptr)
     return Fail(method, Cp1251("Контур не выдан этой ГИС"), E_INVALIDARG);
-  THostDrawing drawing{Mode, Flag, Pen, Style, contour->Commands()};
-  auto shown = std::find_if(FDrawings.begin(), FDrawings.end(),
-                            [&](const THostDrawing& d) { return d.SameAs(drawing); });
-  if (shown != FDrawings.end())
-    FDrawings.erase(shown);
-  else
-    FDrawings.push_back(std::move(drawing));
+  FDrawings.Toggle(THostDrawing{Mode, Flag, Pen, Style, contour->Commands()});
   return S_OK;
 }
 

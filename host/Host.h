@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 // Notifications the host sends after an edit, with the object's id as parameter 4.
@@ -38,6 +40,31 @@ struct THostDrawing {
 
   // Same arguments, field by field, and the same commands.
   bool SameAs(const THostDrawing& other) const;
+};
+
+// What the view shows: drawing a contour shows it, drawing the same again takes it off (the
+// view draws in XOR). An error's markers can run into thousands, so a drawing is found by its
+// hash rather than by comparing it with every one shown.
+class THostDrawings {
+public:
+  // Shows Drawing, or takes off the one shown that is the same.
+  void Toggle(THostDrawing drawing);
+  void Clear();
+  // The drawings shown, in the order they were drawn.
+  const std::vector<THostDrawing>& List() const;
+
+private:
+  // Equal for drawings that are the same; pen and style are left to SameAs.
+  static size_t Hash(const THostDrawing& drawing);
+  // Drops the places of drawings taken off, once they outnumber the ones shown.
+  void Compact();
+
+  // In drawing order; a drawing taken off leaves an empty place until Compact.
+  std::vector<std::optional<THostDrawing>> FPlaces;
+  std::unordered_multimap<size_t, size_t> FPlaceOf;
+  size_t FShown = 0;
+  mutable std::vector<THostDrawing> FList;
+  mutable bool FListStale = false;
 };
 
 class THost : public TObject,
@@ -77,7 +104,7 @@ public:
 
   // What the view shows, in the order drawn. Drawing a contour again with the same arguments
   // takes it off.
-  const std::vector<THostDrawing>& Drawings() const { return FDrawings; }
+  const std::vector<THostDrawing>& Drawings() const { return FDrawings.List(); }
   // The view painted afresh: nothing drawn shows any more, and every attached editor is asked
   // to paint (Paint), in the order attached.
   void Repaint();
@@ -220,7 +247,7 @@ private:
   HWND FAppWindow = 0;
   HWND FMainWindow = 0;
   double FPixelSize = 1;
-  std::vector<THostDrawing> FDrawings;
+  THostDrawings FDrawings;
   // One reference each.
   std::vector<IR7Editor*> FEditors;
   std::vector<TNotifyHandlerEntry> FNotifyHandlers;

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // One call that reached the host, or (Outgoing) one that the host made into an add-on.
@@ -38,6 +39,17 @@ public:
     if (!FLogging && FFailures.empty())
       return S_OK;
     return Record(method, std::move(args));
+  }
+  // The same for arguments whose text costs more than the call itself (a contour's commands):
+  // MakeArgs runs only when the call is logged or a failure is planned.
+  template <class MakeArgs>
+  requires std::is_invocable_r_v<AnsiString, MakeArgs&> HRESULT Enter(std::string_view method,
+                                                                      MakeArgs&& makeArgs) {
+    if (OnCall)
+      OnCall(method);
+    if (!FLogging && FFailures.empty())
+      return S_OK;
+    return Record(method, makeArgs());
   }
   void LogOutgoing(std::string_view method, AnsiString args);
   // A failure of the host's own: sets the host's error (Source and Message) and answers HR.

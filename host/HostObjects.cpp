@@ -158,7 +158,7 @@ HRESULT THostContour::Next(TR7ContourCommand& Cmd) {
 
 HRESULT THostContour::AddCommand(const TR7ContourCommand& Cmd) {
   constexpr std::string_view method = "IR7Contour.AddCommand";
-  if (HRESULT hr = Calls().Enter(method, CommandArg(Cmd)); FAILED(hr))
+  if (HRESULT hr = Calls().Enter(method, [&] { return CommandArg(Cmd); }); FAILED(hr))
     return hr;
   if (!TCommandData::ValidKind(Cmd.Kind))
     return BadCommandKind(Calls(), method, Cmd.Kind);
@@ -172,7 +172,8 @@ HRESULT THostContour::Reserved7() {
 
 HRESULT THostContour::SetCommand(int32_t Index, const TR7ContourCommand& Cmd) {
   constexpr std::string_view method = "IR7Contour.SetCommand";
-  if (HRESULT hr = Calls().Enter(method, HostArg(Index) + "," + CommandArg(Cmd)); FAILED(hr))
+  if (HRESULT hr = Calls().Enter(method, [&] { return HostArg(Index) + "," + CommandArg(Cmd); });
+      FAILED(hr))
     return hr;
   if (!InRange(Index, FCommands.size()))
     return HostBadIndex(Calls(), method, Index);

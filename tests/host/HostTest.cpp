@@ -180,6 +180,35 @@ TEST_F(HostTest, DrawingTheSameContourAgainTakesItOff) {
   EXPECT_EQ(host.Drawings().size(), 1u);
 }
 
+TEST_F(HostTest, ManyDrawingsKeepTheirOrderAsSomeAreTakenOff) {
+  // Markers of one error by the hundred, drawn, then mostly taken off and drawn again: what
+  // stays is listed in drawing order, however the view keeps them. 0 and -0 are one point.
+  const TR7DrawStyle style{0, 0x00FFFF00, 0x00FFFF00, 0};
+  auto point = [&](int k, bool negativeZero = false) {
+    return NewContour(host, {C::MoveTo(k, negativeZero ? -0.0 : 0.0), C::LineTo(k, 1)});
+  };
+  constexpr int count = 300;
+  for (int k = 0; k < count; ++k)
+    ASSERT_EQ(host.DrawContour(7, 1, Pen(2), style, point(k).Intf()), S_OK);
+  for (int k = 0; k < count; ++k) {
+    if (k % 10 != 3) {
+      ASSERT_EQ(host.DrawContour(7, 1, Pen(2), style, point(k, true).Intf()), S_OK);
+    }
+  }
+  ASSERT_EQ(host.DrawContour(7, 1, Pen(2), style, point(5).Intf()), S_OK);
+  ASSERT_EQ(host.DrawContour(7, 1, Pen(2), style, point(13).Intf()), S_OK);
+
+  std::vector<double> shown;
+  for (const THostDrawing& drawing : host.Drawings())
+    shown.push_back(drawing.Commands[0].X);
+  std::vector<double> expected;
+  for (int k = 3; k < count; k += 10)
+    if (k != 13)
+      expected.push_back(k);
+  expected.push_back(5);
+  EXPECT_EQ(shown, expected);
+}
+
 TEST_F(HostTest, NotificationsGoOutAtOnceEvenInsideABatch) {
   TNotifications seen;
   host.AddNotifyHandler(seen.Handler());
