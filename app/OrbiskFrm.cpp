@@ -713,8 +713,9 @@ void TOrbiskForm::CheckObjects(TTreeNode* ParentNode, const TR7IDsList& IDs,
   const int32_t n = IDs.Count();
   if (n == 0)
     return;
-  // Once per run, not once per object.
+  // Once per run, not once per object; the progress text reuses one buffer.
   const AnsiString objectWord = Cp1251("Объект ");
+  AnsiString progressText = objectWord;
   Progress = AcquireProgress(Progress, 1);
   try {
     int32_t kept = 0;
@@ -722,7 +723,9 @@ void TOrbiskForm::CheckObjects(TTreeNode* ParentNode, const TR7IDsList& IDs,
     for (int32_t i = 0; i < n; ++i) {
       TR7ID id;
       IDs.Item(i, id);
-      ShowLevel(Progress, 2, i, objectWord + FormatCounter(i + 1, n));
+      progressText.resize(objectWord.size());
+      progressText += FormatCounter(i + 1, n);
+      ShowLevel(Progress, 2, i, progressText);
       CheckStop(Progress);
       // An id met before in this run, byte for byte, has been checked already. One that differs
       // from it only in letter case is another object that the id list cannot tell apart: its

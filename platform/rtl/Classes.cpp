@@ -235,24 +235,24 @@ namespace {
 
 AnsiString TStringList::Get(int32_t index) const {
   CheckIndex(index);
-  return FItems[static_cast<size_t>(index)]->FString;
+  return FItems[static_cast<size_t>(index)].FString;
 }
 
 void TStringList::Put(int32_t index, const AnsiString& s) {
   if (FSorted)
     SortedListError();
   CheckIndex(index);
-  FItems[static_cast<size_t>(index)]->FString = s;
+  FItems[static_cast<size_t>(index)].FString = s;
 }
 
 TObject* TStringList::GetObject(int32_t index) const {
   CheckIndex(index);
-  return FItems[static_cast<size_t>(index)]->FObject;
+  return FItems[static_cast<size_t>(index)].FObject;
 }
 
 void TStringList::PutObject(int32_t index, TObject* obj) {
   CheckIndex(index);
-  FItems[static_cast<size_t>(index)]->FObject = obj;
+  FItems[static_cast<size_t>(index)].FObject = obj;
 }
 
 int32_t TStringList::AddObject(const AnsiString& s, TObject* obj) {
@@ -276,7 +276,7 @@ void TStringList::Insert(int32_t index, const AnsiString& s) {
 }
 
 void TStringList::InsertItem(int32_t index, const AnsiString& s, TObject* obj) {
-  FItems.insert(static_cast<size_t>(index), std::make_unique<TStringItem>(TStringItem{s, obj}));
+  FItems.insert(static_cast<size_t>(index), TStringItem{s, obj});
 }
 
 void TStringList::Delete(int32_t index) {
@@ -303,7 +303,7 @@ bool TStringList::Find(const AnsiString& s, int32_t& index) const {
   int32_t h = Count() - 1;
   while (l <= h) {
     const int32_t i = l + (h - l) / 2;
-    const int32_t c = CompareStrings(FItems[static_cast<size_t>(i)]->FString, s);
+    const int32_t c = CompareStrings(FItems[static_cast<size_t>(i)].FString, s);
     if (c < 0) {
       l = i + 1;
     } else {
@@ -329,14 +329,14 @@ bool TStringList::FindNearLastChange(const AnsiString& s, int32_t& index, bool& 
   for (const size_t at : {gap, gap - 1}) {
     if (at > count) // also the place before a gap at 0
       continue;
-    if (at > 0 && CompareStrings(FItems[at - 1]->FString, s) >= 0)
+    if (at > 0 && CompareStrings(FItems[at - 1].FString, s) >= 0)
       continue;
     found = false;
     if (at < count) {
-      const int32_t c = CompareStrings(FItems[at]->FString, s);
+      const int32_t c = CompareStrings(FItems[at].FString, s);
       if (c < 0)
         continue;
-      if (c == 0 && at + 1 < count && CompareStrings(FItems[at + 1]->FString, s) == 0)
+      if (c == 0 && at + 1 < count && CompareStrings(FItems[at + 1].FString, s) == 0)
         return false;
       found = c == 0;
     }
@@ -353,11 +353,9 @@ void TStringList::Sort() {
 
 void TStringList::SortItems() {
   const auto [first, last] = FItems.Contiguous();
-  std::stable_sort(
-      first, last,
-      [this](const std::unique_ptr<TStringItem>& a, const std::unique_ptr<TStringItem>& b) {
-        return CompareStrings(a->FString, b->FString) < 0;
-      });
+  std::stable_sort(first, last, [this](const TStringItem& a, const TStringItem& b) {
+    return CompareStrings(a.FString, b.FString) < 0;
+  });
 }
 
 void TStringList::SetSorted(bool value) {

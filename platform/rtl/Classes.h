@@ -168,9 +168,10 @@ private:
   void InsertItem(int32_t index, const AnsiString& s, TObject* obj);
   bool FindNearLastChange(const AnsiString& s, int32_t& index, bool& found) const;
 
-  // Held apart, so that moving lines moves pointers only, and with a gap, so that lines added
-  // and deleted near the last change move hardly any others.
-  TGapVector<std::unique_ptr<TStringItem>> FItems;
+  // In place, so that a line costs no allocation of its own (nothing hands out an item's
+  // address), and with a gap, so that lines added and deleted near the last change move hardly
+  // any others.
+  TGapVector<TStringItem> FItems;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
   bool FCaseSensitive = false;

@@ -162,7 +162,11 @@ TTreeNode* TTreeNodes::Item(int32_t index) const {
 
 TTreeNode* TTreeNodes::NewNode(const AnsiString& text, TObject* data) {
   TTreeNode* node = FOwner->CreateNode();
-  FNodes.insert(node);
+  if (node->FBlock != node) {
+    FOtherNodes.insert(node);
+    if (node->FBlock != nullptr)
+      FOtherBlocks.insert(node->FBlock);
+  }
   node->FText = text;
   node->FData = data;
   return node;
@@ -276,14 +280,35 @@ void TTreeNodes::DeleteSubtree(TTreeNode* root, bool events) {
     if (FOwner->FSelected == node)
       FOwner->FSelected = nullptr;
     Unlink(node);
-    FNodes.erase(node);
-    delete node;
+    FreeNode(node);
     if (last)
       break;
     node = parent;
   }
   if (failure)
     std::rethrow_exception(failure);
+}
+
+bool TTreeNodes::Holds(const TTreeNode* node) const {
+  if (node == nullptr)
+    return false;
+  if (FStorage.Holds(node))
+    return FOtherBlocks.empty() || !FOtherBlocks.contains(node);
+  return !FOtherNodes.empty() && FOtherNodes.contains(node);
+}
+
+void TTreeNodes::FreeNode(TTreeNode* node) {
+  void* block = node->FBlock;
+  if (block != node) {
+    FOtherNodes.erase(node);
+    FOtherBlocks.erase(block);
+  }
+  if (block != nullptr) {
+    node->~TTreeNode();
+    FStorage.Release(block);
+  } else {
+    delete node;
+  }
 }
 
 void TTreeNodes::Clear() {
@@ -300,6 +325,8 @@ void TTreeNodes::Clear() {
         failure = std::current_exception();
     }
   }
+  // No node is left: the storage of the largest tree need not stay.
+  FStorage.Reset();
   if (failure)
     std::rethrow_exception(failure);
 }

@@ -1,12 +1,15 @@
 // The common controls: the tree view and the progress bar.
 #pragma once
 
+#include "platform/vcl/BlockPool.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/winapi/CommCtrl.h"
 
 #include <cstdint>
 #include <functional>
+#include <new>
+#include <type_traits>
 #include <unordered_set>
 
 class TTreeNodes;
@@ -83,6 +86,7 @@ public:
 
 private:
   friend class TTreeNodes;
+  template <class T> friend TTreeNode* NewTreeNode(TTreeNodes* owner);
 
   TTreeNodes* FOwner;
   TTreeNode* FParent = nullptr;
@@ -99,13 +103,13 @@ private:
   int32_t FOverlayIndex = -1;
   bool FExpanded = false;
   bool FDeleting = false;
+  // The start of the object in the tree's node storage; nil for a node made otherwise.
+  void* FBlock = nullptr;
 };
 
 // Makes a node of some node class on a tree's nodes.
 using TTreeNodeClass = TTreeNode* (*)(TTreeNodes* owner);
-template <class T> TTreeNode* NewTreeNode(TTreeNodes* owner) {
-  return new T(owner);
-}
+template <class T> TTreeNode* NewTreeNode(TTreeNodes* owner);
 
 // The nodes of one tree view.
 class TTreeNodes : public TPersistent {
@@ -149,16 +153,18 @@ public:
   void EndUpdate();
   bool Updating() const { return FUpdateCount > 0; }
   // Whether Node is one of these nodes (any pointer may be asked).
-  bool Holds(const TTreeNode* node) const { return node != nullptr && FNodes.contains(node); }
+  bool Holds(const TTreeNode* node) const;
 
 private:
   friend class TCustomTreeView;
+  template <class T> friend TTreeNode* NewTreeNode(TTreeNodes* owner);
 
   TTreeNode* NewNode(const AnsiString& text, TObject* data);
   void Link(TTreeNode* node, TTreeNode* parent, TTreeNode* before);
   void Unlink(TTreeNode* node);
   TTreeNode* Added(TTreeNode* node);
   void DeleteSubtree(TTreeNode* root, bool events);
+  void FreeNode(TTreeNode* node);
 
   TCustomTreeView* FOwner;
   TTreeNode* FFirstRoot = nullptr;
@@ -167,8 +173,30 @@ private:
   int32_t FUpdateCount = 0;
   mutable int32_t FCacheIndex = -1;
   mutable TTreeNode* FCacheNode = nullptr;
-  std::unordered_set<const TTreeNode*> FNodes;
+  // The nodes that NewTreeNode makes live here, so that a node made and deleted again (as a
+  // checking run does for every object) costs no allocation. A node the storage cannot tell by
+  // its address (made by a factory of its own, or its node part not at the start of its
+  // object) is looked up in the set, and the start of its object is then no node.
+  TBlockPool FStorage;
+  std::unordered_set<const void*> FOtherNodes;
+  std::unordered_set<const void*> FOtherBlocks;
 };
+
+// A node of class T in the storage of the tree's nodes.
+template <class T> TTreeNode* NewTreeNode(TTreeNodes* owner) {
+  static_assert(std::is_base_of_v<TTreeNode, T>);
+  static_assert(alignof(T) <= TBlockPool::BlockAlignment);
+  void* storage = owner->FStorage.Allocate(sizeof(T));
+  T* node;
+  try {
+    node = new (storage) T(owner);
+  } catch (...) {
+    owner->FStorage.Release(storage);
+    throw;
+  }
+  node->FBlock = storage;
+  return node;
+}
 
 // Where a point lies in a tree view: a set of these flags.
 using THitTests = uint16_t;

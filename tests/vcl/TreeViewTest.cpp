@@ -296,6 +296,108 @@ TEST_F(TreeView, TheTreeIsReadAndDrivenThroughItsWindow) {
   EXPECT_EQ(SendMessage(wnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)), FALSE);
 }
 
+// Node classes of every make: one made by NewTreeNode, one made by a factory of its own, and one
+// whose node part does not start the object. Each is one of the tree's nodes for its window, and
+// deleting it runs its destructor and frees it as it was made.
+class TCountedNode : public TTreeNode {
+public:
+  TCountedNode(TTreeNodes* owner, int& freed) : TTreeNode(owner), FFreed(freed) {}
+  ~TCountedNode() override { ++FFreed; }
+
+private:
+  int& FFreed;
+};
+
+struct TTagged {
+  virtual ~TTagged() = default;
+  int64_t Tag = 7;
+};
+
+int NodesFreed = 0;
+
+class TPooledNode : public TCountedNode {
+public:
+  explicit TPooledNode(TTreeNodes* owner) : TCountedNode(owner, NodesFreed) {}
+};
+
+class TMixedNode : public TTagged, public TCountedNode {
+public:
+  explicit TMixedNode(TTreeNodes* owner) : TCountedNode(owner, NodesFreed) {}
+};
+
+TTreeNode* NewOwnNode(TTreeNodes* owner) {
+  return new TPooledNode(owner);
+}
+
+TEST_F(TreeView, NodesOfEveryNodeClassAreTheTreesAndAreFreedAsMade) {
+  const TTreeNodeClass classes[] = {&NewTreeNode<TPooledNode>, &NewOwnNode,
+                                    &NewTreeNode<TMixedNode>};
+  for (const TTreeNodeClass nodeClass : classes) {
+    Tree.OnCreateNodeClass = [nodeClass](TCustomTreeView*, TTreeNodeClass& made) {
+      made = nodeClass;
+    };
+    NodesFreed = 0;
+    TTreeNode* a = Add(nullptr, "a");
+    TTreeNode* a1 = Add(a, "a1");
+    const HWND wnd = Tree.Handle();
+    char text[8];
+    TVITEMA item{};
+    item.mask = TVIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    item.hItem = reinterpret_cast<HTREEITEM>(a1);
+    EXPECT_EQ(SendMessage(wnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)), TRUE);
+    EXPECT_STREQ(text, "a1");
+    EXPECT_EQ(SendMessage(wnd, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(a1)),
+              reinterpret_cast<LRESULT>(a));
+    if (auto* mixed = dynamic_cast<TMixedNode*>(a1)) { // the object's start is not its node
+      item.hItem = reinterpret_cast<HTREEITEM>(static_cast<TTagged*>(mixed));
+      EXPECT_EQ(SendMessage(wnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)), FALSE);
+      item.hItem = reinterpret_cast<HTREEITEM>(a1);
+    }
+    a->Delete();
+    EXPECT_EQ(NodesFreed, 2);
+    EXPECT_EQ(SendMessage(wnd, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)), FALSE);
+  }
+}
+
+// A checking run adds a node for every object and deletes it again unless it got children: the
+// tree keeps its order, counts and handles through thousands of such turns, and after a clear.
+TEST_F(TreeView, NodesMadeAndDeletedByTheThousandKeepTheTreeRight) {
+  Tree.OnDeletion = nullptr;
+  Tree.OnChange = nullptr;
+  for (int run = 0; run < 2; ++run) {
+    TTreeNode* layer = Add(nullptr, "layer");
+    std::vector<TTreeNode*> kept;
+    for (int i = 0; i < 5000; ++i) {
+      TTreeNode* node = Add(layer, ("o" + std::to_string(i)).c_str());
+      if (i % 7 == 0) {
+        Add(node, "error");
+        kept.push_back(node);
+      } else {
+        node->Delete();
+      }
+    }
+    ASSERT_EQ(layer->Count(), static_cast<int32_t>(kept.size()));
+    EXPECT_EQ(Tree.Items()->Count(), 1 + 2 * static_cast<int32_t>(kept.size()));
+    const HWND wnd = Tree.Handle();
+    auto next = [wnd](WPARAM relation, TTreeNode* from) {
+      return reinterpret_cast<TTreeNode*>(
+          SendMessage(wnd, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)));
+    };
+    TTreeNode* node = next(TVGN_CHILD, layer);
+    for (size_t k = 0; k < kept.size(); ++k, node = next(TVGN_NEXT, node)) {
+      ASSERT_EQ(node, kept[k]);
+      EXPECT_EQ(node->Text(), "o" + std::to_string(7 * k));
+      EXPECT_EQ(next(TVGN_CHILD, node)->Text(), "error");
+    }
+    EXPECT_EQ(node, nullptr);
+    Tree.Items()->Clear();
+    EXPECT_EQ(next(TVGN_ROOT, nullptr), nullptr);
+    EXPECT_EQ(next(TVGN_PARENT, kept[0]), nullptr);
+  }
+}
+
 // A progress bar answers its range and position through its window.
 TEST(ProgressBar, AnswersItsRangeAndPositionThroughItsWindow) {
   TFormsScope scope;
