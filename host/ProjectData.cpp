@@ -156,7 +156,6 @@ TObjectData& TProjectData::AddObject(const AnsiString& layerId, const AnsiString
   }
   TObjectData& object = slot->second;
   object.Id = id;
-  object.LayerId = layerId;
   return object;
 }
 
@@ -172,8 +171,17 @@ bool TProjectData::DeleteObject(const AnsiString& id) {
   auto it = Objects.find(id);
   if (it == Objects.end())
     return false;
-  if (TLayerData* layer = FindLayer(it->second.LayerId))
-    std::erase(layer->Objects, id);
+  // One layer at most lists the id.
+  auto unlist = [&] {
+    for (TMapData& map : Maps)
+      for (TLayerData& layer : map.Layers)
+        if (auto listed = std::find(layer.Objects.begin(), layer.Objects.end(), id);
+            listed != layer.Objects.end()) {
+          layer.Objects.erase(listed);
+          return;
+        }
+  };
+  unlist();
   std::erase(Selection, id);
   Objects.erase(it);
   return true;

@@ -177,9 +177,8 @@ struct TShapeData {
 };
 
 struct TObjectData {
+  // One layer lists the object; it is not kept here, as a million objects would each hold a copy.
   AnsiString Id;
-  // The layer that lists the object.
-  AnsiString LayerId;
   std::vector<TShapeData> Shapes;
 
   friend bool operator==(const TObjectData&, const TObjectData&) = default;

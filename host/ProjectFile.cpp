@@ -347,10 +347,8 @@ private:
     }
     Require(id, "id");
     layer.Objects.reserve(objects.size());
-    for (TObjectData* object : objects) {
-      object->LayerId = layer.Id;
+    for (TObjectData* object : objects)
       layer.Objects.push_back(object->Id);
-    }
     return layer;
   }
 

@@ -55,7 +55,7 @@ TEST(ProjectFileTest, ReadsMapsLayersObjectsStylesAndTheView) {
   EXPECT_EQ(p.Maps[0].Layers[0].Objects, (std::vector<AnsiString>{"o1", "O1"}));
   const TObjectData* o1 = p.FindObject("o1");
   ASSERT_NE(o1, nullptr);
-  EXPECT_EQ(o1->LayerId, "L1");
+  EXPECT_EQ(p.Maps[0].Layers[0].Id, "L1");
   ASSERT_EQ(o1->Shapes.size(), 2u);
   EXPECT_EQ(o1->Shapes[0].Commands,
             (std::vector<TCommandData>{C::MoveTo(1, 2), C::LineTo(3, 4), C::ArcTo(5, 6, 0.5),
