@@ -103,7 +103,7 @@ HRESULT THostIDsList::Clear() {
 
 // ---------------------------------------------------------------------------------------------
 
-THostIDsEnum::THostIDsEnum(std::shared_ptr<THostCalls> calls, const std::vector<AnsiString>& ids)
+THostIDsEnum::THostIDsEnum(std::shared_ptr<THostCalls> calls, const TLayerObjects& ids)
     : THostInterface(std::move(calls), IID_IR7IDsEnum) {
   constexpr size_t width = sizeof(TR7ID::Chars);
   size_t length = 0;

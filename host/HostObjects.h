@@ -79,7 +79,7 @@ private:
 // out (a length byte and at most 15 characters each): a layer may list millions.
 class THostIDsEnum : public THostInterface<IR7IDsEnum> {
 public:
-  THostIDsEnum(std::shared_ptr<THostCalls> calls, const std::vector<AnsiString>& ids);
+  THostIDsEnum(std::shared_ptr<THostCalls> calls, const TLayerObjects& ids);
 
   HRESULT Next(TR7ID& Id) override;
 

@@ -171,13 +171,15 @@ bool TProjectData::DeleteObject(const AnsiString& id) {
   auto it = Objects.find(id);
   if (it == Objects.end())
     return false;
-  // One layer at most lists the id.
+  // One layer at most lists the id; a run of deletions mostly keeps to one layer, which is
+  // tried first.
   auto unlist = [&] {
+    if (TLayerData* last = FindLayer(FLastUnlisted); last != nullptr && last->Objects.erase(id))
+      return;
     for (TMapData& map : Maps)
       for (TLayerData& layer : map.Layers)
-        if (auto listed = std::find(layer.Objects.begin(), layer.Objects.end(), id);
-            listed != layer.Objects.end()) {
-          layer.Objects.erase(listed);
+        if (layer.Objects.erase(id)) {
+          FLastUnlisted = layer.Id;
           return;
         }
   };

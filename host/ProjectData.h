@@ -4,6 +4,7 @@
 #pragma once
 
 #include "addon/R7Addon.h"
+#include "host/LayerObjects.h"
 #include "host/ObjectTable.h"
 #include "platform/rtl/System.h"
 
@@ -187,8 +188,9 @@ struct TObjectData {
 struct TLayerData {
   AnsiString Id;
   AnsiString Name;
-  // The layer's objects in their order; the objects themselves are the project's.
-  std::vector<AnsiString> Objects;
+  // The layer's objects in their order, each listed once; the objects themselves are the
+  // project's.
+  TLayerObjects Objects;
 
   friend bool operator==(const TLayerData&, const TLayerData&) = default;
 };
@@ -255,6 +257,10 @@ struct TProjectData {
 
   // Takes the object out of its layer, the project and the selection; false when there is none.
   bool DeleteObject(const AnsiString& id);
+
+private:
+  // The layer that listed the object deleted last.
+  AnsiString FLastUnlisted;
 };
 
 // The circle of the arc from (X0, Y0) to (X1, Y1) with a bulge (tan of a quarter of the
