@@ -56,7 +56,8 @@ for input in "${inputs[@]}"; do
     : >"$work/ours"
     : >"$work/geos"
     for run in 1 2 3; do
-      timed "$work/ours" "$build/host/orbisk-host" check "$file" "${distance[@]}"
+      timed "$work/ours" "$build/host/orbisk-host" check "$file" --module "$build/addon/orbisk.so" \
+        "${distance[@]}"
       if $withGeos; then timed "$work/geos" "$geos" "$file"; fi
     done
     read -r seconds mb < <(median "$work/ours")
