@@ -459,11 +459,21 @@ void ExpectSameRun(const TGraphRun& fast, const TGraphRun& plain) {
   }
 }
 
-// Runs both graphs on the commands and compares them; the plain lists' run.
+// Runs both graphs on the commands and compares them; the plain lists' run. The fast graph runs
+// twice: made anew, and as one graph that checks contour after contour, as the check of a layer
+// uses it, so that whatever a contour leaves in its storage would show in a later one.
 TGraphRun ExpectSameAsPlain(const std::vector<TComplexCommand>& commands, double nearDistance,
                             TFakeStyle& style, int32_t maxErrors = MaxContourErrors) {
   const TGraphRun plain = RunGraph<TOracleCheckGraph>(commands, nearDistance, style, maxErrors);
   ExpectSameRun(RunGraph<TCheckObjectGraph>(commands, nearDistance, style, maxErrors), plain);
+  static TList noErrors;
+  static TCheckObjectGraph reused(noErrors, 0);
+  TList errors;
+  reused.Reset(errors, nearDistance, maxErrors);
+  const TGraphRun again = RunGraphOn(reused, errors, commands, style);
+  // Emptied as after every shape: the graph then holds no more than small blocks.
+  reused.Clear();
+  ExpectSameRun(again, plain);
   return plain;
 }
 
