@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -833,6 +834,27 @@ TEST_F(CheckGraphTest, RingClosedAgainAndAgain) {
   EXPECT_GE(std::count_if(plain.Errors.begin(), plain.Errors.end(),
                           [](const TErrorRecord& r) { return r.Kind == ekTwoCloseByNeighbours; }),
             999);
+}
+
+// A graph that goes on to other contours holds on to no large block of a huge one: clearing it
+// gives them to the thread's kept blocks, under their bounds.
+TEST_F(CheckGraphTest, ClearingAfterAHugeContourGivesItsLargeBlocksBack) {
+  std::thread([] {
+    std::vector<TComplexCommand> ring = {Move(1000, 0)};
+    for (int k = 1; k < 100000; ++k)
+      ring.push_back(Line(1000 * std::cos(k * 2e-5 * 3.141592653589793),
+                          1000 * std::sin(k * 2e-5 * 3.141592653589793)));
+    ring.push_back(Close());
+    TFakeStyle style;
+    TList errors;
+    TCheckObjectGraph graph(errors, 0);
+    const TGraphRun run = RunGraphOn(graph, errors, ring, style);
+    EXPECT_TRUE(run.Errors.empty());
+    const size_t kept = ScratchKept();
+    graph.Clear();
+    EXPECT_GE(ScratchKept(), kept + 4 * ScratchMinBlock);
+    EXPECT_EQ(graph.Vertices().Count(), 0);
+  }).join();
 }
 
 TEST_F(CheckGraphTest, MatchesThePlainListsOnRandomContours) {
