@@ -100,8 +100,6 @@ void TOrbiskEnum::ProcessStyledShape(const TR7Contour& Contour, const TR7Style& 
     errors.Add(NewError(ekVertexMinExceed));
   if (CheckOptions.VertexMaxExceed && MaxVertices() != 0 && vertices > MaxVertices())
     errors.Add(NewError(ekVertexMaxExceed));
-  // The large blocks of a huge contour go before its errors are copied into the tree.
-  graph.Clear();
   for (int32_t i = 0; i < errors.Count(); ++i) {
     std::unique_ptr<TGCheckingError> copy(
         TGCheckingError::CreateCopy(*static_cast<TGCheckingError*>(errors.Get(i))));
