@@ -50,10 +50,12 @@ float FloatUp(double v) {
   return std::bit_cast<float>(bits + static_cast<uint32_t>(f < v) * (1 - 2 * sign));
 }
 
-// Items ordered by their 32-bit keys, stable: four passes of a byte each.
-void SortByKey(TScratchVector<uint32_t>& keys, TScratchVector<int32_t>& items) {
-  TScratchVector<uint32_t> keys2(keys.size());
-  TScratchVector<int32_t> items2(items.size());
+// Items ordered by their 32-bit keys, stable: four passes of a byte each, between the lists and
+// the second buffers Keys2 and Items2, which end as they began.
+void SortByKey(TScratchVector<uint32_t>& keys, TScratchVector<int32_t>& items,
+               TScratchVector<uint32_t>& keys2, TScratchVector<int32_t>& items2) {
+  keys2.resize(keys.size());
+  items2.resize(items.size());
   for (int shift = 0; shift < 32; shift += 8) {
     size_t counts[257] = {};
     for (uint32_t key : keys)
@@ -150,6 +152,21 @@ void THashIndex::Reserve(int32_t count) {
     Grow(capacity);
 }
 
+void THashIndex::Clear() {
+  // A table far larger than its entries was sized for an earlier, larger use: emptied slot by
+  // slot, it would cost every later small use as much again.
+  const bool oversized = FCount > 0 && FSlots.size() > 8 * (static_cast<size_t>(FCount) + 16);
+  if (oversized || FSlots.capacity() * sizeof(TSlot) >= ScratchMinBlock) {
+    TScratchVector<TSlot>().swap(FSlots);
+    FMask = 0;
+  } else if (FCount > 0) {
+    std::fill(FSlots.begin(), FSlots.end(), TSlot{0, -1});
+  }
+  FCount = 0;
+  FWaiting = 0;
+  FNext = 0;
+}
+
 void THashIndex::Insert(uint32_t hash, int32_t index) {
   // At most half full, so that every probe run ends soon at an empty slot.
   if (2 * (static_cast<size_t>(FCount) + 1) > FSlots.size())
@@ -219,9 +236,16 @@ void THashGroups::Build(std::span<const THashedItem> Source) {
     Starts[g + 1] += Starts[g];
   }
   Items.resize(Source.size());
-  TScratchVector<int32_t> next(Starts.begin(), Starts.end() - 1);
+  Next.assign(Starts.begin(), Starts.end() - 1);
   for (const THashedItem& item : Source)
-    Items[static_cast<size_t>(next[groupOf(item.Hash)]++)] = item;
+    Items[static_cast<size_t>(Next[groupOf(item.Hash)]++)] = item;
+}
+
+void THashGroups::Clear() {
+  ScratchClear(Items);
+  ScratchClear(Starts);
+  ScratchClear(Next);
+  Largest = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,14 +313,30 @@ void TBoxIndex::Build(std::span<const TDRect> Boxes, double Grow, std::span<cons
     FItems.resize(Boxes.size());
     std::iota(FItems.begin(), FItems.end(), 0);
   } else {
-    TScratchVector<uint8_t> last(Last.empty() ? 0 : Boxes.size(), 0);
+    FIsLast.assign(Last.empty() ? 0 : Boxes.size(), 0);
     for (int32_t i : Last)
-      last[static_cast<size_t>(i)] = 1;
+      FIsLast[static_cast<size_t>(i)] = 1;
     for (size_t i = 0; i < Boxes.size(); ++i)
-      if (!hasNaN(Boxes[i]) && (Last.empty() || last[i] == 0))
+      if (!hasNaN(Boxes[i]) && (Last.empty() || FIsLast[i] == 0))
         FItems.push_back(static_cast<int32_t>(i));
   }
   BuildLeaves(Last);
+}
+
+void TBoxIndex::Clear() {
+  FSource = {};
+  FGrow = 0;
+  for (TScratchVector<int32_t>* v :
+       {&FItems, &FFirst, &FEnd, &FLastItem, &FLeafFirst, &FLeafEnd, &FSortItems})
+    ScratchClear(*v);
+  ScratchClear(FLeaves);
+  ScratchClear(FInner);
+  ScratchClear(FIsLast);
+  ScratchClear(FKeys);
+  ScratchClear(FSortKeys);
+  FLeafCount = 0;
+  FLeafPerimeters = 0;
+  FNodePerimeters = 0;
 }
 
 void TBoxIndex::BuildLeaves(std::span<const int32_t> Last) {
@@ -327,18 +367,17 @@ void TBoxIndex::BuildLeaves(std::span<const int32_t> Last) {
       return;
     FItems.resize(first);
   }
-  FItems = SpatialOrder(FSource, std::move(FItems));
+  SortSpatially();
   FItems.insert(FItems.end(), Last.begin(), Last.end());
   copyLeaves();
   BuildLevels();
 }
 
-TScratchVector<int32_t> TBoxIndex::SpatialOrder(std::span<const TDRect> Boxes,
-                                                TScratchVector<int32_t> Items) {
+void TBoxIndex::SortSpatially() {
   double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
   bool any = false;
-  for (int32_t i : Items) {
-    const TDRect& r = Boxes[static_cast<size_t>(i)];
+  for (int32_t i : FItems) {
+    const TDRect& r = FSource[static_cast<size_t>(i)];
     const double cx = r.XMin / 2 + r.XMax / 2;
     const double cy = r.YMin / 2 + r.YMax / 2;
     if (!std::isfinite(cx) || !std::isfinite(cy))
@@ -353,16 +392,15 @@ TScratchVector<int32_t> TBoxIndex::SpatialOrder(std::span<const TDRect> Boxes,
     cy0 = std::min(cy0, cy);
     cy1 = std::max(cy1, cy);
   }
-  TScratchVector<uint32_t> keys(Items.size());
+  FKeys.resize(FItems.size());
   const double sx = cx1 > cx0 ? 65535 / (cx1 / 2 - cx0 / 2) / 2 : 0;
   const double sy = cy1 > cy0 ? 65535 / (cy1 / 2 - cy0 / 2) / 2 : 0;
-  for (size_t k = 0; k < Items.size(); ++k) {
-    const TDRect& r = Boxes[static_cast<size_t>(Items[k])];
-    keys[k] = MortonValue(GridCoordinate((r.XMin / 2 + r.XMax / 2 - cx0) * sx),
-                          GridCoordinate((r.YMin / 2 + r.YMax / 2 - cy0) * sy));
+  for (size_t k = 0; k < FItems.size(); ++k) {
+    const TDRect& r = FSource[static_cast<size_t>(FItems[k])];
+    FKeys[k] = MortonValue(GridCoordinate((r.XMin / 2 + r.XMax / 2 - cx0) * sx),
+                           GridCoordinate((r.YMin / 2 + r.YMax / 2 - cy0) * sy));
   }
-  SortByKey(keys, Items);
-  return Items;
+  SortByKey(FKeys, FItems, FSortKeys, FSortItems);
 }
 
 void TBoxIndex::BuildLevels() {
@@ -474,6 +512,15 @@ void TQuietPairs::Init(std::span<const TDPoint> Vertices, std::span<const TGConn
     const double dy = b.Y - a.Y;
     FThresholds.push_back(2 * farDistance * std::sqrt(dx * dx + dy * dy));
   }
+}
+
+void TQuietPairs::Clear() {
+  FVertices = {};
+  FEdges = {};
+  ScratchClear(FThresholds);
+  ScratchClear(FStrips);
+  FCmax = 0;
+  FSetDistance = 0;
 }
 
 const TQuietPairs::TStrip& TQuietPairs::Strip(int32_t Group,
@@ -740,9 +787,9 @@ void THubPairs::Init(const TQuietPairs& Quiet, std::span<const TDPoint> Vertices
   for (size_t h = 0; h < Hubs.size(); ++h)
     FStarts[h + 1] += FStarts[h];
   FSpokes.resize(static_cast<size_t>(FStarts.back()));
-  TScratchVector<int32_t> next(FStarts.begin(), FStarts.end() - 1);
+  FNext.assign(FStarts.begin(), FStarts.end() - 1);
   eachSpoke([&](int32_t edge, int32_t v, int32_t hub) {
-    FSpokes[static_cast<size_t>(next[static_cast<size_t>(hub)]++)] = Spoke(edge, v);
+    FSpokes[static_cast<size_t>(FNext[static_cast<size_t>(hub)]++)] = Spoke(edge, v);
   });
 
   FHubOfEdge.assign(Edges.size(), -1);
@@ -772,6 +819,17 @@ void THubPairs::Init(const TQuietPairs& Quiet, std::span<const TDPoint> Vertices
     }
     FClassStarts.push_back(static_cast<int32_t>(FClasses.size()));
   }
+}
+
+void THubPairs::Clear() {
+  FQuiet = nullptr;
+  FVertices = {};
+  FEdges = {};
+  for (TScratchVector<int32_t>* v :
+       {&FHubOfVertex, &FHubVertex, &FHubOfEdge, &FOrder, &FStarts, &FClassStarts, &FNext})
+    ScratchClear(*v);
+  ScratchClear(FSpokes);
+  ScratchClear(FClasses);
 }
 
 THubPairs::TSpoke THubPairs::Spoke(int32_t Edge, int32_t Vertex) const {

@@ -27,6 +27,9 @@
 class THashIndex {
 public:
   void Reserve(int32_t count);
+  // Empty again. The table stays for the next use while it is below ScratchMinBlock and not far
+  // larger than its entries, so that emptying it costs about what filling it did.
+  void Clear();
   void Insert(uint32_t hash, int32_t index);
   // Insert, a few insertions later: the slot is fetched from memory meanwhile. Find sees the
   // entry at once.
@@ -129,34 +132,54 @@ struct THashGroups {
   TScratchVector<THashedItem> Items;
   TScratchVector<int32_t> Starts;
   int32_t Largest = 0;
+  // Where Build puts the next item of each group.
+  TScratchVector<int32_t> Next;
 
   void Build(std::span<const THashedItem> Source);
+  // No groups; the storage kept as ScratchClear keeps it.
+  void Clear();
 };
 
-// For every item whose record equals that of an earlier item, First[Index] becomes the number of
-// the earliest such item; the other entries are left as they are. Items ascend by Index, and
-// Same(I, J) tells whether the records I and J are equal, asked only for equal hashes.
+// Finds the earliest equal record of each record from the hashes, with the groups and the table
+// kept from one call to the next.
+class TFirstEqualMarker {
+public:
+  // For every item whose record equals that of an earlier item, First[Index] becomes the number
+  // of the earliest such item; the other entries are left as they are. Items ascend by Index,
+  // and Same(I, J) tells whether the records I and J are equal, asked only for equal hashes.
+  template <class S>
+  void Mark(std::span<const THashedItem> Items, S same, std::span<int32_t> First);
+  // The storage kept as ScratchClear keeps it.
+  void Clear() {
+    FGroups.Clear();
+    ScratchClear(FTable);
+  }
+
+private:
+  THashGroups FGroups;
+  TScratchVector<int32_t> FTable;
+};
+
 template <class S>
-void MarkFirstEqual(std::span<const THashedItem> Items, S same, std::span<int32_t> First) {
-  THashGroups groups;
-  groups.Build(Items);
+void TFirstEqualMarker::Mark(std::span<const THashedItem> Items, S same, std::span<int32_t> First) {
+  FGroups.Build(Items);
   // At most half full. A slot holds a position in the grouped items; one below the group's start
   // is left from an earlier group, and so free.
-  const size_t capacity = std::bit_ceil(2 * static_cast<size_t>(groups.Largest) + 16);
+  const size_t capacity = std::bit_ceil(2 * static_cast<size_t>(FGroups.Largest) + 16);
   const uint32_t mask = static_cast<uint32_t>(capacity - 1);
-  TScratchVector<int32_t> table(capacity, -1);
-  for (size_t g = 0; g + 1 < groups.Starts.size(); ++g) {
-    const int32_t start = groups.Starts[g];
-    const int32_t end = groups.Starts[g + 1];
+  FTable.assign(capacity, -1);
+  for (size_t g = 0; g + 1 < FGroups.Starts.size(); ++g) {
+    const int32_t start = FGroups.Starts[g];
+    const int32_t end = FGroups.Starts[g + 1];
     for (int32_t p = start; p < end; ++p) {
-      const THashedItem item = groups.Items[static_cast<size_t>(p)];
+      const THashedItem item = FGroups.Items[static_cast<size_t>(p)];
       for (uint32_t slot = item.Hash & mask;; slot = (slot + 1) & mask) {
-        const int32_t q = table[slot];
+        const int32_t q = FTable[slot];
         if (q < start) {
-          table[slot] = p;
+          FTable[slot] = p;
           break;
         }
-        const THashedItem& other = groups.Items[static_cast<size_t>(q)];
+        const THashedItem& other = FGroups.Items[static_cast<size_t>(q)];
         if (other.Hash == item.Hash && same(other.Index, item.Index)) {
           First[static_cast<size_t>(item.Index)] = other.Index;
           break;
@@ -217,6 +240,8 @@ public:
 
   // The inner nodes, numbered from 0 as ForEachPair numbers them.
   int32_t NodeCount() const { return static_cast<int32_t>(FInner.size()); }
+  // Empty, as before the first Build; the storage kept as ScratchClear keeps it.
+  void Clear();
 
   // The closed overlap of DRectsIntersect, inline for the inner loops.
   static bool Meets(const TDRect& A, const TDRect& B) {
@@ -262,8 +287,8 @@ private:
   void BuildLeaves(std::span<const int32_t> Last);
   // The levels above the leaves.
   void BuildLevels();
-  static TScratchVector<int32_t> SpatialOrder(std::span<const TDRect> Boxes,
-                                              TScratchVector<int32_t> Items);
+  // FItems in the Z-order of their boxes' centres.
+  void SortSpatially();
   // Whether the nodes above the leaves are about as tight as a chain of edges makes them.
   bool TightLeafNodes() const;
   static double HalfPerimeter(double XMin, double YMin, double XMax, double YMax) {
@@ -385,6 +410,12 @@ private:
   TScratchVector<int32_t> FLastItem;
   TScratchVector<int32_t> FLeafFirst;
   TScratchVector<int32_t> FLeafEnd;
+  // The working space of Build: which rectangles go last, and the keys of the spatial order with
+  // the second buffers of its sort.
+  TScratchVector<uint8_t> FIsLast;
+  TScratchVector<uint32_t> FKeys;
+  TScratchVector<uint32_t> FSortKeys;
+  TScratchVector<int32_t> FSortItems;
   int32_t FLeafCount = 0;
   // The half perimeters of the leaves and of the nodes above them, summed as the levels are made.
   double FLeafPerimeters = 0;
@@ -410,6 +441,8 @@ public:
   // test. The proof is off (Quiet always false) unless Tol is a positive finite number and every
   // coordinate is below 1e150, so that nothing overflows.
   void Init(std::span<const TDPoint> Vertices, std::span<const TGConnectBrief> Edges, double Tol);
+  // Over no edges, as before the first Init; the storage kept as ScratchClear keeps it.
+  void Clear();
   // Room for the strips of groups and sets numbered below Count, made in one piece rather than
   // grown one by one.
   void ReserveGroups(int32_t Count) { FStrips.reserve(static_cast<size_t>(std::max(Count, 0))); }
@@ -556,6 +589,8 @@ public:
   // once.
   void Init(const TQuietPairs& Quiet, std::span<const TDPoint> Vertices,
             std::span<const TGConnectBrief> Edges, std::span<const int32_t> Hubs);
+  // No hubs, as before the first Init; the storage kept as ScratchClear keeps it.
+  void Clear();
   bool Any() const { return !FStarts.empty(); }
   // The covered edges at hubs, hub by hub and round each: an edge at two hubs is listed at the
   // first. Built into the box index last, they fill its nodes hub by hub.
@@ -693,4 +728,6 @@ private:
   TScratchVector<int32_t> FStarts;
   TScratchVector<TClass> FClasses;
   TScratchVector<int32_t> FClassStarts;
+  // Where Init puts the next spoke of each hub.
+  TScratchVector<int32_t> FNext;
 };

@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <span>
@@ -218,6 +219,14 @@ bool CarriesPoint(TCommandKind kind) {
 
 [[noreturn]] void OutOfMemory() {
   throw EOutOfMemory("Out of memory");
+}
+
+// Empty, its block kept while it is small and given to the kept ones when it is large.
+void ClearKeeping(TRecList& list) {
+  if (static_cast<size_t>(list.Capacity()) * static_cast<size_t>(list.RecSize()) < ScratchMinBlock)
+    list.Clear();
+  else
+    ScratchGive(list.ReleaseBlock());
 }
 
 // Room for More records beyond those of the list; an empty list takes a kept block.
@@ -436,12 +445,44 @@ void TGComplexCheckEnumerater::AddNearPoints(const TGSegment& Segment) {
 // TCheckObjectGraph
 
 TCheckObjectGraph::TCheckObjectGraph(TList& Errors, double NearDistance, int32_t MaxErrors)
-    : FErrors(Errors), FNearDistance(NearDistance), FMaxErrors(MaxErrors) {}
+    : FErrors(&Errors), FNearDistance(NearDistance), FMaxErrors(MaxErrors) {}
 
 TCheckObjectGraph::~TCheckObjectGraph() {
   ScratchGive(FVertices.ReleaseBlock());
   ScratchGive(FEdges.ReleaseBlock());
   ScratchGive(FEdgeBounds.ReleaseBlock());
+}
+
+void TCheckObjectGraph::Clear() {
+  for (TRecList* list : std::initializer_list<TRecList*>{&FVertices, &FEdges, &FEdgeBounds})
+    ClearKeeping(*list);
+  FPointCount = 0;
+  FVertexIndex.Clear();
+  FVertexIndexStale = false;
+  FEdgeIndex.Clear();
+  FEdgeIndexBuilt = false;
+  ScratchClear(FVertexEdges);
+  FVerticesWithoutEdges = 0;
+  FHubs = 0;
+  FNaNBox = false;
+  FLastPoint = TDPoint{};
+  FLastVertex = -1;
+  ScratchClear(FHashed);
+  ScratchClear(FMarks);
+  FFirstEqual.Clear();
+  FQuiet.Clear();
+  ScratchClear(FHubVertices);
+  FHubPairs.Clear();
+  FBoxIndex.Clear();
+  ScratchClear(FPairs);
+  ScratchClear(FLater);
+}
+
+void TCheckObjectGraph::Reset(TList& Errors, double NearDistance, int32_t MaxErrors) {
+  Clear();
+  FErrors = &Errors;
+  FNearDistance = NearDistance;
+  FMaxErrors = MaxErrors;
 }
 
 void TCheckObjectGraph::Check(const TContour& Contour, const TR7Style& Style) {
@@ -473,9 +514,9 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
   // On a graph without vertices yet, each vertex is the point of the first command that carries
   // it, found for all commands at once from the hashes; a graph that has some looks each up.
   const bool fresh = FVertices.Count() == 0;
-  TScratchVector<THashedItem> hashed;
+  FHashed.clear();
   if (fresh)
-    hashed.reserve(static_cast<size_t>(count));
+    FHashed.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     TComplexCommand command;
     Contour.GetCommand(i, command);
@@ -494,7 +535,7 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
       found = true;
     }
     if (fresh)
-      hashed.push_back(THashedItem{DPointHash(p), i});
+      FHashed.push_back(THashedItem{DPointHash(p), i});
   }
   if (arcs)
     found = Contour.GetBounds(bounds);
@@ -503,7 +544,7 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
   const double size = std::max(bounds.XMax - bounds.XMin, bounds.YMax - bounds.YMin);
   if (size < SmallContourSize) {
     if (CheckOptions.SmallObject)
-      AddError(FErrors, FMaxErrors, ekSmallObject).SetCommandIndex(0);
+      AddError(*FErrors, FMaxErrors, ekSmallObject).SetCommandIndex(0);
     // Its vertices still count, so that a tiny shape is not also reported as short of them.
     FPointCount = points;
     return;
@@ -522,34 +563,33 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
   Reserve(FEdgeBounds, count);
   FVertexEdges.reserve(FVertexEdges.size() + static_cast<size_t>(count));
 
-  TScratchVector<int32_t> marks;
   if (fresh) {
-    marks.resize(static_cast<size_t>(count));
+    FMarks.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-      marks[static_cast<size_t>(i)] = i;
-    MarkFirstEqual(
-        hashed,
+      FMarks[static_cast<size_t>(i)] = i;
+    FFirstEqual.Mark(
+        FHashed,
         [&](int32_t i, int32_t j) {
           TComplexCommand a, b;
           Contour.GetCommand(i, a);
           Contour.GetCommand(j, b);
           return SamePoints(a.Point, b.Point);
         },
-        marks);
+        FMarks);
     FVertexIndexStale = true;
   } else {
     FVertexIndex.Reserve(FVertices.Count() + count);
   }
-  TScratchVector<THashedItem>().swap(hashed);
+  ScratchClear(FHashed);
   // A mark is the first command with the same point, or -1 - the vertex once it has one; a NaN
   // point equals nothing, not even itself, and is a new vertex every time.
   auto vertexOf = [&](int32_t command, const TDPoint& p) {
     if (!SamePoints(p, p))
       return AddVertex(p);
-    int32_t& own = marks[static_cast<size_t>(command)];
+    int32_t& own = FMarks[static_cast<size_t>(command)];
     if (own < 0)
       return -1 - own;
-    int32_t& first = marks[static_cast<size_t>(own)];
+    int32_t& first = FMarks[static_cast<size_t>(own)];
     if (first < 0) {
       own = first;
       return -1 - first;
@@ -560,7 +600,7 @@ void TCheckObjectGraph::CheckContour(const TContour& Contour, const TR7Style& St
     return vertex;
   };
 
-  TGComplexCheckEnumerater walk(Contour, FErrors, FNearDistance, FMaxErrors);
+  TGComplexCheckEnumerater walk(Contour, *FErrors, FNearDistance, FMaxErrors);
   TGSegment segment;
   for (int32_t i = 0; i < count; ++i) {
     TComplexCommand command;
@@ -588,7 +628,7 @@ void TCheckObjectGraph::CheckOneCommand(const TContour& Contour, const TR7Style&
   TComplexCommand command;
   Contour.GetCommand(0, command);
   if (IsCloseKind(command.Kind) && CheckOptions.FirstCommandIsCloseBy) {
-    AddError(FErrors, FMaxErrors, ekFirstCommandIsCloseBy).SetCommandIndex(0);
+    AddError(*FErrors, FMaxErrors, ekFirstCommandIsCloseBy).SetCommandIndex(0);
   } else if (CheckOptions.OneCommand && CarriesPoint(command.Kind)) {
     // Kind 8 marks the command's point: a command without one records nothing.
     bool qualifies = false;
@@ -599,7 +639,7 @@ void TCheckObjectGraph::CheckOneCommand(const TContour& Contour, const TR7Style&
       qualifies = element.Field84 == 2 && element.Field88 == 0;
     }
     if (!qualifies) {
-      TGCheckingError& error = AddError(FErrors, FMaxErrors, ekOneCommand);
+      TGCheckingError& error = AddError(*FErrors, FMaxErrors, ekOneCommand);
       TDPoint p;
       GetPointOfComplexCommand(command, p);
       error.SetPoint(p);
@@ -628,7 +668,7 @@ void TCheckObjectGraph::CheckDifferentSegments(const TContour& Contour) {
           error->ContourList().Add(copy.get());
           copy.release();
         }
-        AddError(FErrors, FMaxErrors, std::move(error));
+        AddError(*FErrors, FMaxErrors, std::move(error));
         break;
       }
     }
@@ -730,7 +770,7 @@ void TCheckObjectGraph::AddEdge(const TGSegment& Segment, int32_t V1, int32_t V2
   // An edge at a vertex just added is new: every edge already there ends at older vertices.
   if (V1 < Known && V2 < Known && HasEdge(TGConnectBrief{V1, V2, Segment.Kind, bulge})) {
     if (CheckOptions.EdgeIsUsedTwice)
-      AddError(FErrors, FMaxErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
+      AddError(*FErrors, FMaxErrors, ekEdgeIsUsedTwice).SetSegments(0, Segment);
     return;
   }
   TGConnectBrief& brief = AppendBlank<TGConnectBrief>(FEdges);
@@ -809,40 +849,37 @@ void TCheckObjectGraph::FindCrossings(bool Gate) {
   if (FEdges.Count() < 1)
     return;
 
-  TQuietPairs quiet;
-  quiet.Init(VertexSpan(), EdgeSpan(), tol);
-  THubPairs hubs;
+  FQuiet.Init(VertexSpan(), EdgeSpan(), tol);
+  FHubPairs.Clear();
   if (FHubs > 0) {
-    TScratchVector<int32_t> vertices;
+    FHubVertices.clear();
     int64_t hubPairs = 0;
     for (size_t v = 0; v < FVertexEdges.size(); ++v) {
       const int64_t count = FVertexEdges[v].Count;
       if (count >= THubPairs::MinEdges) {
-        vertices.push_back(static_cast<int32_t>(v));
+        FHubVertices.push_back(static_cast<int32_t>(v));
         hubPairs += count * (count - 1) / 2;
       }
     }
     if (hubPairs >= HubPairsPerEdge * FEdges.Count())
-      hubs.Init(quiet, VertexSpan(), EdgeSpan(), vertices);
+      FHubPairs.Init(FQuiet, VertexSpan(), EdgeSpan(), FHubVertices);
   }
-  TBoxIndex index;
-  index.Build(EdgeBoxes(), 4 * tol, hubs.Order());
-  quiet.ReserveGroups(index.NodeCount());
-  TEdgePairs pairs;
+  FBoxIndex.Build(EdgeBoxes(), 4 * tol, FHubPairs.Order());
+  FQuiet.ReserveGroups(FBoxIndex.NodeCount());
+  FPairs.clear();
   const size_t budget = HeldPairsPerEdge * static_cast<size_t>(FEdges.Count()) + MinHeldPairs;
-  const bool held = hubs.Any() ? JoinPairs<true>(index, quiet, hubs, budget, pairs)
-                               : JoinPairs<false>(index, quiet, hubs, budget, pairs);
+  const bool held = FHubPairs.Any() ? JoinPairs<true>(budget) : JoinPairs<false>(budget);
   if (held) {
-    if (vouch && PairVerticesNear(pairs, quiet))
+    if (vouch && PairVerticesNear())
       return;
-    TestPairs(pairs);
+    TestPairs(FPairs);
     return;
   }
   // Far more pairs than edges: they are found again edge by edge, in order, and never all held.
-  TEdgePairs().swap(pairs);
+  ScratchClear(FPairs);
   if (vouch && !VerticesApart())
     return;
-  StreamPairs(index, quiet, hubs);
+  StreamPairs();
 }
 
 bool TCheckObjectGraph::PairsVouch() const {
@@ -854,50 +891,47 @@ bool TCheckObjectGraph::PairsVouch() const {
   return !FNaNBox && FVerticesWithoutEdges == 0;
 }
 
-template <bool Hubs>
-bool TCheckObjectGraph::JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet,
-                                  const THubPairs& HubPairs, size_t Budget,
-                                  TEdgePairs& Pairs) const {
+template <bool Hubs> bool TCheckObjectGraph::JoinPairs(size_t Budget) {
   auto hold = [&](int32_t p, int32_t q) {
-    if (Pairs.size() >= Budget)
+    if (FPairs.size() >= Budget)
       return false;
-    Pairs.emplace_back(std::min(p, q), std::max(p, q));
+    FPairs.emplace_back(std::min(p, q), std::max(p, q));
     return true;
   };
   // A pair proven quiet records nothing, raises nothing, and has no vertices near each other.
   // The pairs at a hub are left to the hub's own search.
-  bool complete = Index.ForEachPair(
+  bool complete = FBoxIndex.ForEachPair(
       [&](int32_t p, int32_t q) {
-        Quiet.Prefetch(std::max(p, q) + QuietLookahead);
+        FQuiet.Prefetch(std::max(p, q) + QuietLookahead);
         if constexpr (Hubs) {
-          if (HubPairs.Takes(p, q))
+          if (FHubPairs.Takes(p, q))
             return true;
         }
-        return Quiet.Quiet(p, q) || hold(p, q);
+        return FQuiet.Quiet(p, q) || hold(p, q);
       },
       [&](int32_t p, int32_t group, std::span<const int32_t> members) {
         if constexpr (Hubs) {
-          if (HubPairs.TakesAll(p, members))
+          if (FHubPairs.TakesAll(p, members))
             return true;
         }
-        return Quiet.QuietWithGroup(p, group, members);
+        return FQuiet.QuietWithGroup(p, group, members);
       },
       [&](int32_t a, std::span<const int32_t> membersA, int32_t b,
           std::span<const int32_t> membersB) {
         if constexpr (Hubs) {
-          if (HubPairs.TakesAll(membersA, membersB))
+          if (FHubPairs.TakesAll(membersA, membersB))
             return true;
         }
-        return a != b && Quiet.QuietSets(a, membersA, b, membersB);
+        return a != b && FQuiet.QuietSets(a, membersA, b, membersB);
       });
   if constexpr (Hubs)
-    complete = complete && HubPairs.ForEachPair(hold);
+    complete = complete && FHubPairs.ForEachPair(hold);
   if (complete)
-    std::sort(Pairs.begin(), Pairs.end());
+    std::sort(FPairs.begin(), FPairs.end());
   return complete;
 }
 
-bool TCheckObjectGraph::PairVerticesNear(const TEdgePairs& Pairs, const TQuietPairs& Quiet) const {
+bool TCheckObjectGraph::PairVerticesNear() const {
   const double tol = GeometTolerance;
   const std::span vertices = VertexSpan();
   const std::span edges = EdgeSpan();
@@ -909,9 +943,9 @@ bool TCheckObjectGraph::PairVerticesNear(const TEdgePairs& Pairs, const TQuietPa
     return !SurelyApart(p, q, tol) && DPointDistance(p, q) < tol;
   };
   for (size_t i = 0; i < edges.size(); ++i)
-    if (!Quiet.Covers(static_cast<int32_t>(i)) && near(edges[i].V1, edges[i].V2))
+    if (!FQuiet.Covers(static_cast<int32_t>(i)) && near(edges[i].V1, edges[i].V2))
       return true;
-  for (const auto& [i, j] : Pairs) {
+  for (const auto& [i, j] : FPairs) {
     const TGConnectBrief& e1 = edges[static_cast<size_t>(i)];
     const TGConnectBrief& e2 = edges[static_cast<size_t>(j)];
     if (near(e1.V1, e2.V1) || near(e1.V1, e2.V2) || near(e1.V2, e2.V1) || near(e1.V2, e2.V2))
@@ -920,27 +954,25 @@ bool TCheckObjectGraph::PairVerticesNear(const TEdgePairs& Pairs, const TQuietPa
   return false;
 }
 
-void TCheckObjectGraph::StreamPairs(const TBoxIndex& Index, const TQuietPairs& Quiet,
-                                    const THubPairs& HubPairs) {
+void TCheckObjectGraph::StreamPairs() {
   TPairTester tester(*this);
-  std::vector<int32_t> later;
   for (int32_t i = 0; i + 1 < FEdges.Count(); ++i) {
-    later.clear();
-    Index.ForEachLaterMeeting(
+    FLater.clear();
+    FBoxIndex.ForEachLaterMeeting(
         i,
         [&](int32_t j) {
-          if (!HubPairs.Takes(i, j) && !Quiet.Quiet(i, j))
-            later.push_back(j);
+          if (!FHubPairs.Takes(i, j) && !FQuiet.Quiet(i, j))
+            FLater.push_back(j);
         },
         [&](int32_t p, int32_t group, std::span<const int32_t> members) {
-          return HubPairs.TakesAll(p, members) || Quiet.QuietWithGroup(p, group, members);
+          return FHubPairs.TakesAll(p, members) || FQuiet.QuietWithGroup(p, group, members);
         });
-    HubPairs.ForEachLater(i, [&](int32_t j) {
-      later.push_back(j);
+    FHubPairs.ForEachLater(i, [&](int32_t j) {
+      FLater.push_back(j);
       return true;
     });
-    std::sort(later.begin(), later.end());
-    for (int32_t j : later)
+    std::sort(FLater.begin(), FLater.end());
+    for (int32_t j : FLater)
       tester.Test(i, j);
   }
 }
@@ -992,7 +1024,7 @@ void TCheckObjectGraph::TPairTester::Test(int32_t I, int32_t J) {
   FGraph.EdgeToSegment(brief, sj);
   TDPoint p;
   if (IntersectGSegments(FSi, sj, p) && !(IsEndOf(FSi, p) && IsEndOf(sj, p))) {
-    TGCheckingError& error = AddError(FGraph.FErrors, FGraph.FMaxErrors, ekSelfIntersect);
+    TGCheckingError& error = AddError(*FGraph.FErrors, FGraph.FMaxErrors, ekSelfIntersect);
     error.SetSegments(0, FSi);
     error.SetSegments(1, sj);
   }

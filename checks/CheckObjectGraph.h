@@ -214,6 +214,9 @@ private:
 // crossing tests. Equal points are found from their hashes before the walk, look-ups go through
 // hash indexes and the pair tests through a box index, with the answers of plain lists scanned
 // from the start.
+//
+// A graph can serve check after check (Reset): all it works with lives in its members, so that
+// contours of a few commands, checked by the million, take no fresh memory each.
 class TCheckObjectGraph : public TObject {
 public:
   using TEdgePairs = TScratchVector<std::pair<int32_t, int32_t>>;
@@ -224,6 +227,13 @@ public:
   ~TCheckObjectGraph() override;
   TCheckObjectGraph(const TCheckObjectGraph&) = delete;
   TCheckObjectGraph& operator=(const TCheckObjectGraph&) = delete;
+
+  // Forgets the contours checked, as a graph made anew would. The lists and indexes keep their
+  // storage below ScratchMinBlock; larger blocks go to the thread's kept ones, so that a huge
+  // contour leaves no more memory pinned than they allow.
+  void Clear();
+  // Clear, then the errors go to Errors, with the near distance and the room of the constructor.
+  void Reset(TList& Errors, double NearDistance, int32_t MaxErrors = MaxContourErrors);
 
   // All checks of one contour with the shape's host style. Sets GeometTolerance for a contour
   // that is not too small. Raises Exception "Пустой контур" for a contour of two or more
@@ -265,17 +275,15 @@ private:
   void FindCrossings(bool Gate);
   // Whether the pairs that are not proven quiet can also settle the gate.
   bool PairsVouch() const;
-  // The pairs (i < j) whose grown boxes meet and that are not proven quiet, sorted; false, with
-  // Pairs incomplete, when there are more than Budget of them. With Hubs, the pairs at hubs come
-  // from HubPairs.
-  template <bool Hubs>
-  bool JoinPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, const THubPairs& HubPairs,
-                 size_t Budget, TEdgePairs& Pairs) const;
-  // Whether two vertices closer than the tolerance end one edge or two edges of a pair.
-  bool PairVerticesNear(const TEdgePairs& Pairs, const TQuietPairs& Quiet) const;
+  // Into FPairs, the pairs (i < j) whose grown boxes in FBoxIndex meet and that FQuiet does not
+  // prove, sorted; false, with the pairs incomplete, when there are more than Budget of them.
+  // With Hubs, the pairs at hubs come from FHubPairs.
+  template <bool Hubs> bool JoinPairs(size_t Budget);
+  // Whether two vertices closer than the tolerance end one edge or two edges of a pair of FPairs.
+  bool PairVerticesNear() const;
   void TestPairs(const TEdgePairs& Pairs);
-  // The pairs of the index found and tested edge by edge, each edge's in order.
-  void StreamPairs(const TBoxIndex& Index, const TQuietPairs& Quiet, const THubPairs& HubPairs);
+  // The pairs of FBoxIndex found and tested edge by edge, each edge's in order.
+  void StreamPairs();
   // Every pair, as the plain scan has them.
   void ScanAllPairs();
 
@@ -299,7 +307,7 @@ private:
   TGConnectBriefListStrict FEdges;
   TTDPointList FVertices;
   TTDRectList FEdgeBounds;
-  TList& FErrors;
+  TList* FErrors;
   double FNearDistance;
   int32_t FMaxErrors;
   int32_t FPointCount = 0;
@@ -327,4 +335,17 @@ private:
   // A ring's segments chain end to start, so the last vertex found is asked for again next.
   TDPoint FLastPoint;
   int32_t FLastVertex = -1;
+
+  // The working space of a check: the points' hashes and first equal commands found before the
+  // walk, and the crossing test's proof, hubs, index and pairs.
+  TScratchVector<THashedItem> FHashed;
+  TScratchVector<int32_t> FMarks;
+  TFirstEqualMarker FFirstEqual;
+  TQuietPairs FQuiet;
+  TScratchVector<int32_t> FHubVertices;
+  THubPairs FHubPairs;
+  TBoxIndex FBoxIndex;
+  TEdgePairs FPairs;
+  // The later partners of one edge while the pairs are streamed.
+  TScratchVector<int32_t> FLater;
 };

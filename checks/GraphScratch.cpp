@@ -73,7 +73,8 @@ void* ScratchTake(size_t bytes) {
 void ScratchGive(void* block) noexcept {
   if (block == nullptr)
     return;
-  if (!Kept().Keep(block, malloc_usable_size(block)))
+  const size_t size = malloc_usable_size(block);
+  if (size < ScratchMinBlock || !Kept().Keep(block, size))
     std::free(block);
 }
 

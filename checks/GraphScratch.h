@@ -4,7 +4,8 @@
 //
 // Policy: only blocks of at least ScratchMinBlock bytes are kept, at most ScratchMaxKept bytes
 // and ScratchMaxBlocks blocks per thread; a block that would go beyond goes back to the system at
-// once, and the kept ones go when the thread ends. Smaller requests are ordinary allocations.
+// once, and the kept ones go when the thread ends. Smaller requests are ordinary allocations,
+// which a structure used for check after check keeps itself (ScratchClear).
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,8 @@ constexpr int32_t ScratchMaxBlocks = 32;
 // nullptr when memory runs out.
 void* ScratchTake(size_t bytes);
 // Keeps Block (from std::malloc, std::realloc or ScratchTake) for a later ScratchTake, or frees
-// it. nullptr is ignored.
+// it. nullptr is ignored; a block below ScratchMinBlock is freed without the kept ones being
+// looked at, so that it may be given back while the thread ends.
 void ScratchGive(void* block) noexcept;
 // The bytes kept on this thread.
 size_t ScratchKept() noexcept;
@@ -54,3 +56,13 @@ template <class T> struct TScratchAllocator {
 };
 
 template <class T> using TScratchVector = std::vector<T, TScratchAllocator<T>>;
+
+// Empties V for the next check. Storage below ScratchMinBlock stays with it; a larger block goes
+// to the kept ones, under their bounds, so that a huge check leaves no more memory pinned than
+// they allow.
+template <class T> void ScratchClear(TScratchVector<T>& V) noexcept {
+  if (V.capacity() * sizeof(T) < ScratchMinBlock)
+    V.clear();
+  else
+    TScratchVector<T>().swap(V);
+}

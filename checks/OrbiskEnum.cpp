@@ -3,6 +3,7 @@
 #include "Libraries/DiZor/VuDirUvize.h"
 
 #include <memory>
+#include <optional>
 
 AnsiString PointNodeText(int32_t Number) {
   return Cp1251("Точка ") + std::to_string(Number);
@@ -19,10 +20,56 @@ TOrbiskEnum::TOrbiskEnum(TR7CustomAddon* AddOn, const TR7IDsList& IDs, TXTreeVie
 
 namespace {
 
-// The shape's errors until they go to the tree: freed with them on every way out.
-struct TErrorListHolder {
-  TList List;
-  ~TErrorListHolder() { FreeListObjects(&List); }
+// The storage of one shape's check, kept on the thread from shape to shape: a layer of many small
+// shapes then takes no fresh memory for each. Between shapes it holds only blocks below
+// ScratchMinBlock, which go back to the system directly, so that its end does not depend on that
+// of the thread's kept blocks.
+struct TShapeCheckSpace {
+  // The shape's commands, and its errors until they go to the tree.
+  std::optional<TContour> Contour{std::in_place};
+  TList Errors;
+  TCheckObjectGraph Graph{Errors, 0};
+  bool InUse = false;
+
+  // Empty for the next shape, the errors freed; what a huge shape took goes back.
+  void Clear() {
+    FreeListObjects(&Errors);
+    if (static_cast<size_t>(Errors.Capacity()) * sizeof(void*) >= ScratchMinBlock)
+      Errors.Clear();
+    Graph.Clear();
+    if (static_cast<size_t>(Contour->Count()) * sizeof(TContourCommand) >= ScratchMinBlock)
+      Contour.emplace();
+    else
+      Contour->Clear();
+  }
+};
+
+// The thread's space for the check of one shape, emptied on every way out; a check that begins
+// while it is in use (the host calling back into the module) gets one of its own.
+class TShapeCheckLease {
+public:
+  TShapeCheckLease() {
+    thread_local TShapeCheckSpace kept;
+    if (kept.InUse) {
+      FOwn = std::make_unique<TShapeCheckSpace>();
+      FSpace = FOwn.get();
+    } else {
+      FSpace = &kept;
+    }
+    FSpace->InUse = true;
+  }
+  ~TShapeCheckLease() {
+    FSpace->Clear();
+    FSpace->InUse = false;
+  }
+  TShapeCheckLease(const TShapeCheckLease&) = delete;
+  TShapeCheckLease& operator=(const TShapeCheckLease&) = delete;
+
+  TShapeCheckSpace& Space() const { return *FSpace; }
+
+private:
+  std::unique_ptr<TShapeCheckSpace> FOwn;
+  TShapeCheckSpace* FSpace;
 };
 
 TGCheckingError* NewError(TGCheckingErrorKind kind) {
@@ -35,26 +82,27 @@ TGCheckingError* NewError(TGCheckingErrorKind kind) {
 
 void TOrbiskEnum::ProcessStyledShape(const TR7Contour& Contour, const TR7Style& Style) {
   ++FGeometryShapeCount;
-  TContour contour;
+  const TShapeCheckLease lease;
+  TShapeCheckSpace& space = lease.Space();
+  TContour& contour = *space.Contour;
   R7ContourToContour(Contour, contour);
   if (contour.Count() == 0) {
     FHasEmptyShape = true;
     return;
   }
   FHasNonEmptyShape = true;
-  TErrorListHolder errors;
-  {
-    TCheckObjectGraph graph(errors.List, FNearDistance);
-    graph.Check(contour, Style);
-    const int32_t vertices = graph.PointCount();
-    if (CheckOptions.VertexMinExceed && vertices < MinVertices())
-      errors.List.Add(NewError(ekVertexMinExceed));
-    if (CheckOptions.VertexMaxExceed && MaxVertices() != 0 && vertices > MaxVertices())
-      errors.List.Add(NewError(ekVertexMaxExceed));
-  }
-  for (int32_t i = 0; i < errors.List.Count(); ++i) {
+  TList& errors = space.Errors;
+  TCheckObjectGraph& graph = space.Graph;
+  graph.Reset(errors, FNearDistance);
+  graph.Check(contour, Style);
+  const int32_t vertices = graph.PointCount();
+  if (CheckOptions.VertexMinExceed && vertices < MinVertices())
+    errors.Add(NewError(ekVertexMinExceed));
+  if (CheckOptions.VertexMaxExceed && MaxVertices() != 0 && vertices > MaxVertices())
+    errors.Add(NewError(ekVertexMaxExceed));
+  for (int32_t i = 0; i < errors.Count(); ++i) {
     std::unique_ptr<TGCheckingError> copy(
-        TGCheckingError::CreateCopy(*static_cast<TGCheckingError*>(errors.List.Get(i))));
+        TGCheckingError::CreateCopy(*static_cast<TGCheckingError*>(errors.Get(i))));
     copy->SetShapeIndex(ShapeIndex());
     AddError(copy.release());
   }

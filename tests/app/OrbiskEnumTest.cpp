@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -214,6 +215,85 @@ TEST_F(OrbiskEnumTest, AFailureEndsTheObjectKeepingEarlierShapesErrors) {
   EXPECT_EQ(MessageOf<EHResultError>([&] { Check("O"); }),
             Cp1251("Сбой ГИС. [IR7ShapeList.GetContour]"));
   ExpectNodes(Children(Tree->Items()->GetFirstNode()), {TooFew});
+}
+
+// The host's contour, read through one that, before its third command, has the module check
+// another object: the host calling back into the module while a shape is being read.
+class TCallingBackContour : public IR7Contour {
+public:
+  TCallingBackContour(const TR7Contour& Contour, std::function<void()> CallBack)
+      : FContour(Contour), FCallBack(std::move(CallBack)) {}
+
+  HRESULT QueryInterface(const GUID&, void** obj) override {
+    if (obj != nullptr)
+      *obj = nullptr;
+    return E_NOINTERFACE;
+  }
+  // Lives on the test's stack.
+  uint32_t AddRef() override { return static_cast<uint32_t>(++FRefCount); }
+  uint32_t Release() override { return static_cast<uint32_t>(--FRefCount); }
+  HRESULT Reserved3() override { return E_NOTIMPL; }
+  HRESULT First(TR7ContourCommand& Cmd) override {
+    FRead = 1;
+    return FContour.First(Cmd) ? S_OK : S_FALSE;
+  }
+  HRESULT Next(TR7ContourCommand& Cmd) override {
+    if (++FRead == 3)
+      FCallBack();
+    return FContour.Next(Cmd) ? S_OK : S_FALSE;
+  }
+  HRESULT AddCommand(const TR7ContourCommand&) override { return E_NOTIMPL; }
+  HRESULT Reserved7() override { return E_NOTIMPL; }
+  HRESULT SetCommand(int32_t, const TR7ContourCommand&) override { return E_NOTIMPL; }
+  HRESULT DeleteCommand(int32_t) override { return E_NOTIMPL; }
+  HRESULT GetCommand(int32_t, TR7ContourCommand&) override { return E_NOTIMPL; }
+  HRESULT GetCommandCount(int32_t&) override { return E_NOTIMPL; }
+
+private:
+  TR7Contour FContour;
+  std::function<void()> FCallBack;
+  int32_t FRead = 0;
+  int32_t FRefCount = 0;
+};
+
+// Hands each shape on through a TCallingBackContour.
+class TCallingBackEnum : public TOrbiskEnum {
+public:
+  TCallingBackEnum(TR7CustomAddon* AddOn, const TR7IDsList& IDs, TXTreeView* TreeView,
+                   TTreeNode* ParentNode, std::function<void()> CallBack)
+      : TOrbiskEnum(AddOn, IDs, TreeView, ParentNode, 0.1), FCallBack(std::move(CallBack)) {}
+
+protected:
+  void ProcessStyledShape(const TR7Contour& Contour, const TR7Style& Style) override {
+    TCallingBackContour calling(Contour, FCallBack);
+    TOrbiskEnum::ProcessStyledShape(TR7Contour(&calling), Style);
+  }
+
+private:
+  std::function<void()> FCallBack;
+};
+
+// A check that begins while a shape of another is being read works apart from it: each object
+// gets the nodes it gets alone.
+TEST_F(OrbiskEnumTest, ACheckBegunWhileAShapeIsReadLeavesThatShapeAlone) {
+  AddObject("A", {{"area",
+                   {C::MoveTo(0, 0), C::LineTo(10, 10), C::LineTo(10, 10), C::LineTo(10, 0),
+                    C::LineTo(0, 10), C::Close()}}});
+  AddObject("B", {{"area",
+                   {C::MoveTo(0, 0), C::LineTo(10, 0), C::LineTo(10, 10), C::Close(),
+                    C::MoveTo(20, 20), C::LineTo(30, 30)}}});
+  const std::vector<TNode> alone = Check("A");
+  const std::vector<TNode> other = Check("B");
+  ASSERT_FALSE(alone.empty());
+  ASSERT_FALSE(other.empty());
+  TTreeNode* node = Tree->Items()->AddChildObject(nullptr, "A", new TIdClass(AnsiString("A")));
+  TR7IDsList ids(new IR7IDsListImp);
+  ids.Add(TR7ID::From("A"));
+  std::vector<TNode> inner;
+  TCallingBackEnum walk(AddOn, ids, Tree, node, [&] { inner = Check("B"); });
+  walk.Execute();
+  ExpectNodes(Children(node), alone);
+  ExpectNodes(inner, other);
 }
 
 // The sample project shows every kind at least once; each object gets the kinds named here.

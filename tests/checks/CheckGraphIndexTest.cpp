@@ -59,31 +59,42 @@ TEST(CheckGraphIndexTest, HashIndexVisitsEveryIndexOfAHash) {
 
 TEST(CheckGraphIndexTest, MarkFirstEqualFindsTheEarliestEqualRecord) {
   // Points of a small grid, many groups' worth, some with -0.0 for 0.0; some hashes made to clash
-  // so that unequal records share them.
+  // so that unequal records share them. One marker serves a large set, then a small one, then the
+  // large one again: what one call leaves in its table must not count in the next.
   TRandom random(5);
-  std::vector<TDPoint> points;
-  std::vector<THashedItem> items;
-  for (int32_t i = 0; i < 6000; ++i) {
-    const double x = random.Int(40), y = random.Int(40);
-    points.push_back({x == 0 && random.Int(2) == 0 ? -0.0 : x, y});
-    const uint32_t hash = random.Int(50) == 0 ? 77u : DPointHash(points.back());
-    items.push_back({hash, i});
-  }
-  std::vector<int32_t> first(points.size());
-  std::iota(first.begin(), first.end(), 0);
-  MarkFirstEqual(
-      items,
-      [&](int32_t i, int32_t j) {
-        return DPointsEqual(points[static_cast<size_t>(i)], points[static_cast<size_t>(j)]);
-      },
-      first);
-  for (size_t i = 0; i < points.size(); ++i) {
-    // A clashing hash finds an equal record only under that hash.
-    size_t earliest = 0;
-    while (!DPointsEqual(points[earliest], points[i]) ||
-           (items[earliest].Hash == 77u) != (items[i].Hash == 77u))
-      ++earliest;
-    ASSERT_EQ(first[i], static_cast<int32_t>(earliest)) << i;
+  auto makeItems = [&](int32_t count, std::vector<TDPoint>& points) {
+    std::vector<THashedItem> items;
+    for (int32_t i = 0; i < count; ++i) {
+      const double x = random.Int(40), y = random.Int(40);
+      points.push_back({x == 0 && random.Int(2) == 0 ? -0.0 : x, y});
+      const uint32_t hash = random.Int(50) == 0 ? 77u : DPointHash(points.back());
+      items.push_back({hash, i});
+    }
+    return items;
+  };
+  std::vector<TDPoint> largePoints, smallPoints;
+  const std::vector<THashedItem> large = makeItems(6000, largePoints);
+  const std::vector<THashedItem> small = makeItems(300, smallPoints);
+  TFirstEqualMarker marker;
+  for (const auto* run : {&large, &small, &large}) {
+    const std::vector<THashedItem>& items = *run;
+    const std::vector<TDPoint>& points = run == &large ? largePoints : smallPoints;
+    std::vector<int32_t> first(points.size());
+    std::iota(first.begin(), first.end(), 0);
+    marker.Mark(
+        items,
+        [&](int32_t i, int32_t j) {
+          return DPointsEqual(points[static_cast<size_t>(i)], points[static_cast<size_t>(j)]);
+        },
+        first);
+    for (size_t i = 0; i < points.size(); ++i) {
+      // A clashing hash finds an equal record only under that hash.
+      size_t earliest = 0;
+      while (!DPointsEqual(points[earliest], points[i]) ||
+             (items[earliest].Hash == 77u) != (items[i].Hash == 77u))
+        ++earliest;
+      ASSERT_EQ(first[i], static_cast<int32_t>(earliest)) << i;
+    }
   }
 }
 

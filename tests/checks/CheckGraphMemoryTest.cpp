@@ -69,27 +69,7 @@ struct TErrorSummary {
   }
 };
 
-template <class Graph>
-std::vector<TErrorSummary> RunFailingAfter(long allocations, bool& finished) {
-  TContour contour;
-  for (const TComplexCommand& c : kContour)
-    contour.Add(c);
-  TFakeStyle style;
-  TList errors;
-  finished = false;
-  {
-    const TR7Style wrapper(&style);
-    Graph graph(errors, 0.1);
-    AllocationsLeft = allocations;
-    try {
-      graph.Check(contour, wrapper);
-      finished = true;
-    } catch (const EOutOfMemory& e) {
-      AllocationsLeft = -1;
-      EXPECT_EQ(e.Message, "Out of memory");
-    }
-    AllocationsLeft = -1;
-  }
+std::vector<TErrorSummary> Summary(TList& errors) {
   std::vector<TErrorSummary> summary;
   for (int32_t i = 0; i < errors.Count(); ++i) {
     const auto& error = *static_cast<TGCheckingError*>(errors.Get(i));
@@ -100,6 +80,36 @@ std::vector<TErrorSummary> RunFailingAfter(long allocations, bool& finished) {
   }
   FreeListObjects(&errors);
   return summary;
+}
+
+// The check of the contour by Graph, aimed at Errors, with the allocations after the given
+// number failing.
+template <class Graph> void CheckFailingAfter(Graph& graph, long allocations, bool& finished) {
+  TContour contour;
+  for (const TComplexCommand& c : kContour)
+    contour.Add(c);
+  TFakeStyle style;
+  finished = false;
+  const TR7Style wrapper(&style);
+  AllocationsLeft = allocations;
+  try {
+    graph.Check(contour, wrapper);
+    finished = true;
+  } catch (const EOutOfMemory& e) {
+    AllocationsLeft = -1;
+    EXPECT_EQ(e.Message, "Out of memory");
+  }
+  AllocationsLeft = -1;
+}
+
+template <class Graph>
+std::vector<TErrorSummary> RunFailingAfter(long allocations, bool& finished) {
+  TList errors;
+  {
+    Graph graph(errors, 0.1);
+    CheckFailingAfter(graph, allocations, finished);
+  }
+  return Summary(errors);
 }
 
 // Every failure of an allocation of Graph raises "Out of memory" with whole errors that begin
@@ -134,6 +144,29 @@ TEST(CheckGraphMemoryTest, EveryFailedAllocationRaisesOutOfMemory) {
 
 TEST(CheckGraphMemoryTest, ThePlainListsRaiseTheSame) {
   ExpectOutOfMemoryEverywhere<TOracleCheckGraph, TCheckObjectGraph>();
+}
+
+// A graph whose check failed anywhere for memory checks the next contour as a graph made anew:
+// the failure leaves nothing in its storage that Reset does not clear.
+TEST(CheckGraphMemoryTest, AGraphResetAfterAFailureChecksAsNew) {
+  CheckOptions = TCheckOptions{};
+  bool finished = false;
+  const std::vector<TErrorSummary> all = RunFailingAfter<TCheckObjectGraph>(-1, finished);
+  ASSERT_TRUE(finished);
+  TList errors;
+  TCheckObjectGraph graph(errors, 0.1);
+  for (long k = 0;; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k));
+    graph.Reset(errors, 0.1);
+    CheckFailingAfter(graph, k, finished);
+    FreeListObjects(&errors);
+    if (finished)
+      break;
+    graph.Reset(errors, 0.1);
+    CheckFailingAfter(graph, -1, finished);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(Summary(errors), all);
+  }
 }
 
 } // namespace

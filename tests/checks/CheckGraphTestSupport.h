@@ -92,20 +92,18 @@ inline TErrorRecord Record(const TGCheckingError& error) {
   return r;
 }
 
-// Runs Graph (TCheckObjectGraph or the reference) on the commands. GeometTolerance is set to
-// -1 first, so that a run that does not set it shows.
+// Runs Graph, aimed at Errors, on the commands; the errors are taken out of the list.
+// GeometTolerance is set to -1 first, so that a run that does not set it shows.
 template <class Graph>
-TGraphRun RunGraph(const std::vector<TComplexCommand>& commands, double nearDistance,
-                   TFakeStyle& style, int32_t maxErrors = MaxContourErrors) {
+TGraphRun RunGraphOn(Graph& graph, TList& errors, const std::vector<TComplexCommand>& commands,
+                     TFakeStyle& style) {
   TContour contour;
   for (const TComplexCommand& cmd : commands)
     contour.Add(cmd);
   TGraphRun run;
-  TList errors;
   GeometTolerance = -1;
   {
     TR7Style wrapper(&style);
-    Graph graph(errors, nearDistance, maxErrors);
     try {
       graph.Check(contour, wrapper);
     } catch (const Exception& e) {
@@ -128,4 +126,13 @@ TGraphRun RunGraph(const std::vector<TComplexCommand>& commands, double nearDist
     run.Errors.push_back(Record(*static_cast<TGCheckingError*>(errors.Get(i))));
   FreeListObjects(&errors);
   return run;
+}
+
+// Runs Graph (TCheckObjectGraph or the reference), made for the run, on the commands.
+template <class Graph>
+TGraphRun RunGraph(const std::vector<TComplexCommand>& commands, double nearDistance,
+                   TFakeStyle& style, int32_t maxErrors = MaxContourErrors) {
+  TList errors;
+  Graph graph(errors, nearDistance, maxErrors);
+  return RunGraphOn(graph, errors, commands, style);
 }

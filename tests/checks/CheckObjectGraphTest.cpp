@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -459,11 +460,21 @@ void ExpectSameRun(const TGraphRun& fast, const TGraphRun& plain) {
   }
 }
 
-// Runs both graphs on the commands and compares them; the plain lists' run.
+// Runs both graphs on the commands and compares them; the plain lists' run. The fast graph runs
+// twice: made anew, and as one graph that checks contour after contour, as the check of a layer
+// uses it, so that whatever a contour leaves in its storage would show in a later one.
 TGraphRun ExpectSameAsPlain(const std::vector<TComplexCommand>& commands, double nearDistance,
                             TFakeStyle& style, int32_t maxErrors = MaxContourErrors) {
   const TGraphRun plain = RunGraph<TOracleCheckGraph>(commands, nearDistance, style, maxErrors);
   ExpectSameRun(RunGraph<TCheckObjectGraph>(commands, nearDistance, style, maxErrors), plain);
+  static TList noErrors;
+  static TCheckObjectGraph reused(noErrors, 0);
+  TList errors;
+  reused.Reset(errors, nearDistance, maxErrors);
+  const TGraphRun again = RunGraphOn(reused, errors, commands, style);
+  // Emptied as after every shape: the graph then holds no more than small blocks.
+  reused.Clear();
+  ExpectSameRun(again, plain);
   return plain;
 }
 
@@ -823,6 +834,27 @@ TEST_F(CheckGraphTest, RingClosedAgainAndAgain) {
   EXPECT_GE(std::count_if(plain.Errors.begin(), plain.Errors.end(),
                           [](const TErrorRecord& r) { return r.Kind == ekTwoCloseByNeighbours; }),
             999);
+}
+
+// A graph that goes on to other contours holds on to no large block of a huge one: clearing it
+// gives them to the thread's kept blocks, under their bounds.
+TEST_F(CheckGraphTest, ClearingAfterAHugeContourGivesItsLargeBlocksBack) {
+  std::thread([] {
+    std::vector<TComplexCommand> ring = {Move(1000, 0)};
+    for (int k = 1; k < 100000; ++k)
+      ring.push_back(Line(1000 * std::cos(k * 2e-5 * 3.141592653589793),
+                          1000 * std::sin(k * 2e-5 * 3.141592653589793)));
+    ring.push_back(Close());
+    TFakeStyle style;
+    TList errors;
+    TCheckObjectGraph graph(errors, 0);
+    const TGraphRun run = RunGraphOn(graph, errors, ring, style);
+    EXPECT_TRUE(run.Errors.empty());
+    const size_t kept = ScratchKept();
+    graph.Clear();
+    EXPECT_GE(ScratchKept(), kept + 4 * ScratchMinBlock);
+    EXPECT_EQ(graph.Vertices().Count(), 0);
+  }).join();
 }
 
 TEST_F(CheckGraphTest, MatchesThePlainListsOnRandomContours) {

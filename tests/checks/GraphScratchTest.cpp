@@ -92,6 +92,22 @@ TEST(GraphScratchTest, VectorsKeepTheirLargeStorage) {
   });
 }
 
+TEST(GraphScratchTest, ClearingKeepsSmallStorageAndGivesLargeBack) {
+  OnFreshThread([] {
+    TScratchVector<int64_t> small(100, 7);
+    const int64_t* storage = small.data();
+    ScratchClear(small);
+    EXPECT_TRUE(small.empty());
+    small.assign(100, 8);
+    EXPECT_EQ(small.data(), storage);
+    EXPECT_EQ(ScratchKept(), 0u);
+    TScratchVector<int64_t> large(ScratchMinBlock / sizeof(int64_t), 7);
+    ScratchClear(large);
+    EXPECT_EQ(large.capacity(), 0u);
+    EXPECT_GE(ScratchKept(), ScratchMinBlock);
+  });
+}
+
 TEST(GraphScratchTest, EachThreadKeepsItsOwn) {
   OnFreshThread([] {
     ScratchGive(ScratchTake(2 * MiB));
