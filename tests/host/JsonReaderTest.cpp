@@ -254,10 +254,16 @@ TEST(JsonReader, NumbersAreTheNearestDouble) {
     if (random() % 3 == 0)
       text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
     SCOPED_TRACE(text);
-    TJsonReader r(text, "");
-    const TJsonNumber n = r.ReadNumber();
     const double expected = std::strtod(text.c_str(), nullptr);
-    ASSERT_EQ(std::memcmp(&n.Value, &expected, sizeof expected), 0) << n.Value;
+    // Alone, and followed by more text, as in an array: the digits are then gathered by the
+    // word, and the number must end where its text does.
+    for (const char* after : {"", "]", ", 17.5]\n      "}) {
+      const std::string json = text + after;
+      TJsonReader r(json, "");
+      const TJsonNumber n = r.ReadNumber();
+      ASSERT_EQ(std::memcmp(&n.Value, &expected, sizeof expected), 0) << n.Value << after;
+      ASSERT_EQ(r.Offset(), text.size()) << after;
+    }
   }
   const struct {
     const char* Text;
@@ -272,11 +278,14 @@ TEST(JsonReader, NumbersAreTheNearestDouble) {
                   {"9223372036854775807", true, INT64_MAX},
                   {"92233720368547758070", false, 0}};
   for (const auto& c : integers) {
-    TJsonReader r(c.Text, "");
-    const TJsonNumber n = r.ReadNumber();
-    EXPECT_EQ(n.IsInteger, c.IsInteger) << c.Text;
-    if (c.IsInteger) {
-      EXPECT_EQ(n.Integer, c.Integer) << c.Text;
+    for (const char* after : {"", ", 2]\n         "}) {
+      const std::string json = std::string(c.Text) + after;
+      TJsonReader r(json, "");
+      const TJsonNumber n = r.ReadNumber();
+      EXPECT_EQ(n.IsInteger, c.IsInteger) << json;
+      if (c.IsInteger) {
+        EXPECT_EQ(n.Integer, c.Integer) << json;
+      }
     }
   }
 }
