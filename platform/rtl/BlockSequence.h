@@ -2,14 +2,14 @@
 // TGapVector), and the blocks' item counts in a Fenwick tree. An insertion or deletion moves
 // items of one block only (hardly any when it is near that block's last change), and finding the
 // block of an index costs O(log of the block count). A block is split in halves when it holds
-// the limit and merged with a neighbour when it falls below a quarter of it, and only then are
-// the tree's nodes from that block on recounted. The limit is BaseBlock, doubled while its cube
-// is below the item count: the moves in a block (up to the limit) and the recount (a node a
-// block, once in half a limit of insertions or more) stay in balance, O(n^(1/3)) a change. The
-// block of the last access is remembered, so that walking the items in order costs O(1) a step.
-// Appending fills the last block up and then starts a new one, so a sequence built by appending
-// has its blocks full: no more memory than one array, and no array of them all ever moved to
-// grow. The items must be cheap to move.
+// the limit and merged with a neighbour when it falls below a quarter of it and the two fit in
+// half, and only then are the tree's nodes from that block on recounted. The limit is BaseBlock,
+// doubled while its cube is below the item count: the moves in a block (up to the limit) and the
+// recount (a node a block, once in half a limit of insertions or more) stay in balance, O(n^(1/3))
+// a change on average. The block of the last access is remembered, so that walking the items in
+// order costs O(1) a step. Appending fills the last block up and then starts a new one, so a
+// sequence built by appending has its blocks full: no more memory than one array, and no array of
+// them all ever moved to grow. The items must be cheap to move.
 #pragma once
 
 #include "platform/rtl/GapVector.h"
