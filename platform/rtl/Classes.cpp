@@ -320,14 +320,14 @@ bool TStringList::Find(const AnsiString& s, int32_t& index) const {
 }
 
 // Lines are often looked up just where the last one was added or deleted (a line added, looked
-// up and deleted again, then the next one added). When S belongs at the gap or just before it and
-// is not one of several equal lines, the binary search would end at that same index, which is
-// then had with a few comparisons.
+// up and deleted again, then the next one added). When S belongs at the place of the last change
+// or just before it and is not one of several equal lines, the binary search would end at that
+// same index, which is then had with a few comparisons.
 bool TStringList::FindNearLastChange(const AnsiString& s, int32_t& index, bool& found) const {
   const size_t count = FItems.size();
-  const size_t gap = FItems.GapPosition();
-  for (const size_t at : {gap, gap - 1}) {
-    if (at > count) // also the place before a gap at 0
+  const size_t change = FItems.LastChange();
+  for (const size_t at : {change, change - 1}) {
+    if (at > count) // also the place before a change at 0
       continue;
     if (at > 0 && CompareStrings(FItems[at - 1].FString, s) >= 0)
       continue;
@@ -352,8 +352,7 @@ void TStringList::Sort() {
 }
 
 void TStringList::SortItems() {
-  const auto [first, last] = FItems.Contiguous();
-  std::stable_sort(first, last, [this](const TStringItem& a, const TStringItem& b) {
+  FItems.stable_sort([this](const TStringItem& a, const TStringItem& b) {
     return CompareStrings(a.FString, b.FString) < 0;
   });
 }

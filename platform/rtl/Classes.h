@@ -1,7 +1,7 @@
 // Containers, persistent objects, streams and the filer of the run-time library.
 #pragma once
 
-#include "platform/rtl/GapVector.h"
+#include "platform/rtl/BlockSequence.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
@@ -169,9 +169,9 @@ private:
   bool FindNearLastChange(const AnsiString& s, int32_t& index, bool& found) const;
 
   // In place, so that a line costs no allocation of its own (nothing hands out an item's
-  // address), and with a gap, so that lines added and deleted near the last change move hardly
-  // any others.
-  TGapVector<TStringItem> FItems;
+  // address), and in blocks, so that a line added or deleted anywhere moves only the lines of
+  // its block.
+  TBlockSequence<TStringItem> FItems;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
   bool FCaseSensitive = false;
