@@ -1,5 +1,7 @@
 #include "host/LayerObjects.h"
 
+#include "host/ProjectData.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +62,32 @@ TEST(LayerObjects, EqualityLooksAtTheIdsNotTheHoles) {
   // A hole at the beginning is skipped as well.
   ASSERT_TRUE(b.erase("a"));
   EXPECT_EQ(*b.begin(), "b");
+}
+
+// Deletions that go back and forth between two layers of two maps, and an id deleted, added to
+// another layer and deleted again: each layer keeps the others' ids, in order.
+TEST(LayerObjects, TheProjectDeletesFromTheLayerThatListsTheObject) {
+  TProjectData project;
+  project.AddMap("M1");
+  project.AddMap("M2");
+  project.AddLayer("M1", "L1");
+  project.AddLayer("M2", "L2");
+  for (const char* id : {"a", "b", "c", "d"})
+    project.AddObject("L1", id);
+  for (const char* id : {"e", "f", "g"})
+    project.AddObject("L2", id);
+  for (const char* id : {"b", "f", "a", "g", "d"})
+    ASSERT_TRUE(project.DeleteObject(id)) << id;
+  EXPECT_FALSE(project.DeleteObject("b"));
+  EXPECT_EQ(Listed(project.FindLayer("L1")->Objects), (std::vector<AnsiString>{"c"}));
+  EXPECT_EQ(Listed(project.FindLayer("L2")->Objects), (std::vector<AnsiString>{"e"}));
+
+  project.AddObject("L2", "a");
+  project.AddObject("L1", "h");
+  ASSERT_TRUE(project.DeleteObject("a"));
+  EXPECT_EQ(Listed(project.FindLayer("L1")->Objects), (std::vector<AnsiString>{"c", "h"}));
+  EXPECT_EQ(Listed(project.FindLayer("L2")->Objects), (std::vector<AnsiString>{"e"}));
+  EXPECT_EQ(project.FindObject("a"), nullptr);
 }
 
 } // namespace
