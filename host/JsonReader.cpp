@@ -249,7 +249,7 @@ TJsonReader::TJsonReader(std::string_view text, std::string prefix, size_t start
 
 TJsonReader::TJsonReader(const TJsonReader& other, size_t start, std::string basePointer)
     : FText(other.FText), FPrefix(other.FPrefix), FBasePointer(std::move(basePointer)),
-      FStart(start), FPos(start), FMark(other.FMark) {}
+      FStart(start), FPos(start), FMark(other.FMark), FWholeText(other.FWholeText) {}
 
 void TJsonReader::SyntaxError(size_t pos, const std::string& problem) const {
   throw EProjectFile(FPrefix + "not JSON: " + TextPlace(FText, pos, FMark) + ": " + problem);
@@ -270,8 +270,15 @@ std::string TJsonReader::Pointer() const {
   return pointer;
 }
 
+std::string_view TJsonReader::WholeText() const {
+  return FMark.Offset > 0 && FWholeText ? FWholeText() : FText;
+}
+
 std::string TJsonReader::PointerOf(size_t offset) const {
-  TJsonReader walk(FText, FPrefix, FStart, FBasePointer);
+  const std::string_view whole = WholeText();
+  if (whole.size() != FText.size())
+    return "(a place in the file, which has changed since it was read)";
+  TJsonReader walk(whole, FPrefix, FStart, FBasePointer);
   std::string name;
   do {
     if (walk.FDepth > 0 && !(walk.Top().IsObject ? walk.NextMember(name) : walk.NextItem()))

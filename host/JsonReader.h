@@ -149,6 +149,12 @@ public:
   // reader nor by those made from it from here on (it may be given back); its places in messages
   // stay exact.
   void ForgetBefore(size_t offset) { FMark = FMark.MovedTo(FText, offset); }
+  // For messages that name a place the reader has forgotten: Whole answers the whole text
+  // again, or an empty view when it cannot be had.
+  void SetWholeText(std::function<std::string_view()> whole) { FWholeText = std::move(whole); }
+  // The text from its beginning: the one read until some of it was forgotten and the whole text
+  // can be had again, then that.
+  std::string_view WholeText() const;
 
   // For fast paths over a common form of a value: Take passes over white space and Literal when
   // the text goes on so, and otherwise moves nothing; Rewind goes back to an offset taken before
@@ -237,6 +243,7 @@ private:
   size_t FStart = 0;
   size_t FPos = 0;
   TTextPlaceMark FMark;
+  std::function<std::string_view()> FWholeText;
   std::vector<TLevel> FLevels;
   size_t FDepth = 0;
 };

@@ -98,7 +98,7 @@ TInput ReadAnyProject(const std::string& path) {
     TProjectData project = std::move(geoJson.Project);
     return TInput{std::move(project), std::move(geoJson)};
   }
-  return TInput{ParseProject(text.View(), path), std::nullopt};
+  return TInput{ParseProjectFile(text, path), std::nullopt};
 }
 
 // Positions along an arc from A to B of that bulge, B included, A not.

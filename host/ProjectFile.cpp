@@ -1,6 +1,7 @@
 #include "host/ProjectFile.h"
 
 #include "host/JsonReader.h"
+#include "host/SourceText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,9 +12,12 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +26,8 @@ using ordered_json = nlohmann::ordered_json;
 using namespace std::string_view_literals;
 
 constexpr int32_t IdWidth = 15;
+// How much of a file's text is read between two givings back of its pages.
+constexpr size_t ReleaseStep = size_t{4} << 20;
 constexpr int32_t MapNameWidth = sizeof(TR7MapInfo::Name) - 1;
 constexpr int32_t LayerNameWidth = sizeof(TR7LayerInfo::Name) - 1;
 
@@ -45,6 +51,19 @@ class TProjectReader {
 
 public:
   explicit TProjectReader(TJsonReader& reader) : R(reader) {}
+  // Text (the reader's) is given back behind the objects read, in steps, its digest taken first;
+  // the file at Path is read again, and must give the same digest, for a message that names a
+  // place given back.
+  TProjectReader(TJsonReader& reader, TTextBuffer& text, std::string path)
+      : R(reader), FRelease(&text), FPath(std::move(path)) {
+    R.SetWholeText([this] { return TextAgain(); });
+  }
+  ~TProjectReader() {
+    if (FRelease != nullptr)
+      R.SetWholeText({});
+  }
+  TProjectReader(const TProjectReader&) = delete;
+  TProjectReader& operator=(const TProjectReader&) = delete;
 
   TProjectData Read() {
     TProjectData project;
@@ -186,11 +205,40 @@ private:
   // Where Id was first given among the object ids read before the one at Place.
   size_t FirstObjectIdPlace(const AnsiString& id, size_t place) const {
     for (size_t first : FObjectIdPlaces) {
-      TJsonReader again(R.Text(), R.Prefix(), first);
+      TJsonReader again(R.WholeText(), R.Prefix(), first);
       if (AnsiString text; ExactCp1251(again.ReadString(), text) && text == id)
         return first;
     }
     return place;
+  }
+
+  // The text read since the last step given back, from Kept on, once it makes a step.
+  void GiveBack(size_t kept) {
+    if (FRelease == nullptr || R.Offset() - FDigested < ReleaseStep)
+      return;
+    const size_t from = std::max(FDigested, kept);
+    FDigest.Add(R.Text().substr(FDigested, R.Offset() - FDigested));
+    FDigested = R.Offset();
+    R.ForgetBefore(FDigested);
+    FRelease->Release(from, FDigested);
+  }
+
+  // The whole text read again from the file, when it is the same as the one read; else empty.
+  std::string_view TextAgain() {
+    if (!FAgain) {
+      FAgain.emplace();
+      try {
+        std::string again = ReadTextFile(FPath);
+        TContentDigest read = FDigest;
+        read.Add(R.Text().substr(FDigested));
+        TContentDigest now;
+        now.Add(again);
+        if (again.size() == R.Text().size() && now.Value() == read.Value())
+          FAgain = std::move(again);
+      } catch (const EProjectFile&) {
+      }
+    }
+    return *FAgain;
   }
 
   // Just after an object: refused when it lacks the member.
@@ -340,7 +388,12 @@ private:
       } else if (name == "name"sv) {
         layer.Name = ReadName(LayerNameWidth);
       } else if (name == "objects"sv) {
-        ForEach([&] { objects.push_back(&ReadObject(project)); });
+        // The array's bracket and all before it stay: the pointers of messages name its member.
+        const size_t kept = R.ValueStart() + 1;
+        ForEach([&] {
+          objects.push_back(&ReadObject(project));
+          GiveBack(kept);
+        });
       } else {
         UnknownMember(name);
       }
@@ -504,6 +557,11 @@ private:
   }
 
   TJsonReader& R;
+  TTextBuffer* FRelease = nullptr;
+  std::string FPath;
+  TContentDigest FDigest;
+  size_t FDigested = 0;
+  std::optional<std::string> FAgain;
   std::vector<TCommandData> FCommands;
   TIdPlaces FStyleIds, FMapIds, FLayerIds;
   // Where each object id was given, in the order read.
@@ -622,6 +680,16 @@ TProjectData ParseProject(std::string_view text, const std::string& where) {
   // The message is in code page 1251, the file name included.
   TJsonReader reader(text, where.empty() ? std::string() : Cp1251(where) + ": ");
   return TProjectReader(reader).Read();
+}
+
+TProjectData ParseProjectFile(TTextBuffer& text, const std::string& path) {
+  const std::string prefix = Cp1251(path) + ": ";
+  struct stat info {};
+  if (path == StandardStream || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<uint64_t>(info.st_size) != text.size())
+    return ParseProject(text.View(), path);
+  TJsonReader reader(text.View(), prefix);
+  return TProjectReader(reader, text, path).Read();
 }
 
 TProjectData ReadProjectFile(const std::string& path) {

@@ -24,6 +24,12 @@ std::string_view CommandKindName(int32_t kind);
 // UTF-8, as the file system has it), when given, begins the message, which is in code page 1251
 // throughout.
 TProjectData ParseProject(std::string_view text, const std::string& where = {});
+// The same for a text read from the regular file at Path into Text, whose pages are given back
+// as the objects are read, so that the text and the project are not held whole at once; the
+// file is read again only for a message that names a place given back. A text that is not the
+// file's whole content as it now stands is read as above, and held.
+class TTextBuffer;
+TProjectData ParseProjectFile(TTextBuffer& text, const std::string& path);
 TProjectData ReadProjectFile(const std::string& path);
 
 // The project as JSON text that ParseProject reads back to the same project. Raises

@@ -2,6 +2,7 @@
 // written and read back is the same project.
 #include "host/ProjectFile.h"
 #include "host/Host.h"
+#include "host/JsonReader.h"
 #include "tests/host/JsonTexts.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +325,90 @@ TEST(ProjectFileTest, AMessageWithACyrillicPathIsInOneEncoding) {
   } catch (const EProjectFile& e) {
     EXPECT_EQ(Cp1251ToUtf8(e.Message), path + ": cannot be opened: No such file or directory");
   }
+}
+
+// A file of many megabytes gives its text back behind the objects read; a message that names a
+// place given back names it as it would with the whole text at hand: a style used early and
+// missing, an object id repeated long after its first, a syntax error near the end, and a
+// selection of an object that is missing.
+TEST(ProjectFileTest, ALargeFileGivesItsTextBackAndStillNamesEveryPlace) {
+  auto objects = [](int count, const std::string& early, const std::string& late) {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+      const std::string style = k == 5 ? early : "s";
+      text += (k == 0 ? "" : ",\n") + std::string(R"({"id": "o)") +
+              (k == count - 10 ? late : std::to_string(k)) + R"(", "shapes": [{"style": ")" +
+              style + R"(", "commands": [{"kind": "move", "at": [)" + std::to_string(k) +
+              R"(, 1.5]}, {"kind": "line", "at": [2.25, )" + std::to_string(k) + "]}]}]}";
+    }
+    return text;
+  };
+  auto project = [&](const std::string& early, const std::string& late, const std::string& tail) {
+    return std::string(R"({"styles": [{"id": "s", "flags": 1, "minVertices": 2, "maxVertices": 0,
+ "elements": []}], "maps": [{"id": "M", "name": "", "layers": [{"id": "L", "name": "",
+ "objects": [)") +
+           objects(70000, early, late) + "]}]}]" + tail + "}";
+  };
+  const struct {
+    const char* Name;
+    std::string Text;
+  } cases[] = {
+      {"missing style", project("none", "70000", "")},
+      {"repeated id", project("s", "7", "")},
+      {"syntax", project("s", "70000", R"(, "currentMap": "M" "currentLayer": "L")")},
+      {"selection", project("s", "70000", R"(, "selection": ["o3", "nobody"])")},
+      {"sound", project("s", "70000", R"(, "currentMap": "M", "selection": ["o3"])")},
+  };
+  const std::string path = testing::TempDir() + "large-project.json";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_GT(c.Text.size(), size_t{8} << 20);
+    {
+      std::ofstream file(path, std::ios::binary);
+      file << c.Text;
+    }
+    std::string held, given;
+    TProjectData heldProject, givenProject;
+    try {
+      heldProject = ParseProject(c.Text, path);
+    } catch (const EProjectFile& e) {
+      held = e.Message;
+    }
+    try {
+      TTextBuffer text = ReadTextBuffer(path);
+      givenProject = ParseProjectFile(text, path);
+    } catch (const EProjectFile& e) {
+      given = e.Message;
+    }
+    EXPECT_EQ(given, held);
+    EXPECT_TRUE(givenProject == heldProject);
+    if (std::string(c.Name) == "sound") {
+      EXPECT_TRUE(held.empty()) << held;
+      EXPECT_EQ(givenProject.Objects.size(), 70000u);
+    } else {
+      EXPECT_FALSE(held.empty());
+    }
+  }
+  // A file changed in place after it was read cannot tell a place given back.
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << cases[0].Text;
+  }
+  TTextBuffer text = ReadTextBuffer(path);
+  {
+    std::string changed = cases[0].Text;
+    changed[changed.size() / 2] = changed[changed.size() / 2] == '1' ? '2' : '1';
+    std::ofstream file(path, std::ios::binary);
+    file << changed;
+  }
+  try {
+    ParseProjectFile(text, path);
+    ADD_FAILURE() << "read";
+  } catch (const EProjectFile& e) {
+    EXPECT_EQ(e.Message, path + ": (a place in the file, which has changed since it was read): " +
+                             "no style \"none\" in the project");
+  }
+  std::remove(path.c_str());
 }
 
 // Every kind of value the format carries, with texts in code page 1251 and numbers that a
