@@ -39,9 +39,6 @@ constexpr int32_t LineMinVertices = 2;
 // A style element that lets a shape of one command stand (a point).
 constexpr TStyleElementData PointElement{2, 0};
 
-// The text behind the features read is given back in steps of at least this many bytes.
-constexpr size_t ReleaseStep = size_t{4} << 20;
-
 const char* const NotACollection = "a GeoJSON file holds a FeatureCollection object";
 
 // Cut to Width characters of code page 1251.
@@ -447,10 +444,11 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
   // The text of a file that can be read again is given back behind the features read, its
   // digest taken first, so that the text and the objects made of it are not held whole at once.
   std::shared_ptr<TSourceText> again;
+  std::optional<TTextGivenBack> givenBack;
   if (release != nullptr && !rereadPath.empty())
     again = TSourceText::OpenAgain(rereadPath, text.size(), prefix);
-  TContentDigest digest;
-  size_t digested = 0;
+  if (again)
+    givenBack.emplace(*release);
   if (R.Peek() != TJsonType::Object)
     R.Refuse(NotACollection);
   bool isCollection = false, haveFeatures = false;
@@ -479,14 +477,9 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
         shapes.emplace_back();
         fits.push_back(ReadFeature(R, features.size() - 1, features.back(), shapes.back(), points));
         source->Features.push_back({begin, R.Offset()});
-        if (again && R.Offset() - digested >= ReleaseStep) {
-          const size_t from = std::max(digested, source->FeaturesBegin + 1);
-          digest.Add(text.substr(digested, R.Offset() - digested));
-          digested = R.Offset();
-          R.ForgetBefore(digested);
-          // Up to the features array the text stays: the pointers of messages name its member.
-          release->Release(from, digested);
-        }
+        // Up to the features array the text stays: the pointers of messages name its member.
+        if (givenBack)
+          givenBack->Step(R, source->FeaturesBegin + 1);
       }
     } else {
       R.SkipValue();
@@ -526,8 +519,7 @@ TGeoJsonProject ReadCollection(std::string_view text, const std::string& layerNa
   }
   // Kept for writing the collection back: a file to be read again, else the text itself.
   if (again) {
-    digest.Add(text.substr(digested));
-    again->Seal(digest);
+    again->Seal(givenBack->Digest());
     source->Text = std::move(again);
   } else {
     source->Text = rereadPath.empty() ? TSourceText::Held(text)

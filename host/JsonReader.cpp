@@ -795,3 +795,19 @@ void TJsonReader::Finish() {
   if (FPos < FText.size())
     SyntaxError(FPos, "unexpected " + Describe(FText[FPos]) + " after the value");
 }
+
+void TTextGivenBack::Step(TJsonReader& reader, size_t kept) {
+  if (reader.Offset() - FDigested < GiveBackStep)
+    return;
+  const size_t from = std::max(FDigested, kept);
+  FDigest.Add(FText->View().substr(FDigested, reader.Offset() - FDigested));
+  FDigested = reader.Offset();
+  reader.ForgetBefore(FDigested);
+  FText->Release(from, FDigested);
+}
+
+TContentDigest TTextGivenBack::Digest() const {
+  TContentDigest whole = FDigest;
+  whole.Add(FText->View().substr(FDigested));
+  return whole;
+}

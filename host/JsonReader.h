@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/ProjectFile.h"
+#include "host/SourceText.h"
 #include "platform/winapi/FileReplace.h"
 
 #include <csignal>
@@ -246,4 +247,25 @@ private:
   std::function<std::string_view()> FWholeText;
   std::vector<TLevel> FLevels;
   size_t FDepth = 0;
+};
+
+// A text given back to the system behind its reader, a step of at least GiveBackStep bytes at a
+// time, its digest taken first, so that a large input and what is made of it are not held whole
+// at once.
+class TTextGivenBack {
+public:
+  static constexpr size_t GiveBackStep = size_t{4} << 20;
+
+  explicit TTextGivenBack(TTextBuffer& text) : FText(&text) {}
+
+  // Gives back what Reader has read since the last step, from Kept on (what comes before Kept
+  // stays, for the pointers of messages), once it makes a step.
+  void Step(TJsonReader& reader, size_t kept);
+  // The digest of the whole text as it was read.
+  TContentDigest Digest() const;
+
+private:
+  TTextBuffer* FText;
+  TContentDigest FDigest;
+  size_t FDigested = 0;
 };

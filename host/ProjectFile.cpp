@@ -1,7 +1,6 @@
 #include "host/ProjectFile.h"
 
 #include "host/JsonReader.h"
-#include "host/SourceText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,8 +25,6 @@ using ordered_json = nlohmann::ordered_json;
 using namespace std::string_view_literals;
 
 constexpr int32_t IdWidth = 15;
-// How much of a file's text is read between two givings back of its pages.
-constexpr size_t ReleaseStep = size_t{4} << 20;
 constexpr int32_t MapNameWidth = sizeof(TR7MapInfo::Name) - 1;
 constexpr int32_t LayerNameWidth = sizeof(TR7LayerInfo::Name) - 1;
 
@@ -55,11 +52,11 @@ public:
   // the file at Path is read again, and must give the same digest, for a message that names a
   // place given back.
   TProjectReader(TJsonReader& reader, TTextBuffer& text, std::string path)
-      : R(reader), FRelease(&text), FPath(std::move(path)) {
+      : R(reader), FGivenBack(std::in_place, text), FPath(std::move(path)) {
     R.SetWholeText([this] { return TextAgain(); });
   }
   ~TProjectReader() {
-    if (FRelease != nullptr)
+    if (FGivenBack)
       R.SetWholeText({});
   }
   TProjectReader(const TProjectReader&) = delete;
@@ -212,28 +209,15 @@ private:
     return place;
   }
 
-  // The text read since the last step given back, from Kept on, once it makes a step.
-  void GiveBack(size_t kept) {
-    if (FRelease == nullptr || R.Offset() - FDigested < ReleaseStep)
-      return;
-    const size_t from = std::max(FDigested, kept);
-    FDigest.Add(R.Text().substr(FDigested, R.Offset() - FDigested));
-    FDigested = R.Offset();
-    R.ForgetBefore(FDigested);
-    FRelease->Release(from, FDigested);
-  }
-
   // The whole text read again from the file, when it is the same as the one read; else empty.
   std::string_view TextAgain() {
     if (!FAgain) {
       FAgain.emplace();
       try {
         std::string again = ReadTextFile(FPath);
-        TContentDigest read = FDigest;
-        read.Add(R.Text().substr(FDigested));
         TContentDigest now;
         now.Add(again);
-        if (again.size() == R.Text().size() && now.Value() == read.Value())
+        if (again.size() == R.Text().size() && now.Value() == FGivenBack->Digest().Value())
           FAgain = std::move(again);
       } catch (const EProjectFile&) {
       }
@@ -392,7 +376,8 @@ private:
         const size_t kept = R.ValueStart() + 1;
         ForEach([&] {
           objects.push_back(&ReadObject(project));
-          GiveBack(kept);
+          if (FGivenBack)
+            FGivenBack->Step(R, kept);
         });
       } else {
         UnknownMember(name);
@@ -557,10 +542,8 @@ private:
   }
 
   TJsonReader& R;
-  TTextBuffer* FRelease = nullptr;
+  std::optional<TTextGivenBack> FGivenBack;
   std::string FPath;
-  TContentDigest FDigest;
-  size_t FDigested = 0;
   std::optional<std::string> FAgain;
   std::vector<TCommandData> FCommands;
   TIdPlaces FStyleIds, FMapIds, FLayerIds;
