@@ -31,7 +31,6 @@ void THostDrawings::Toggle(THostDrawing drawing) {
     if (place->SameAs(drawing)) {
       place.reset();
       FPlaceOf.erase(it);
-      --FShown;
       FListStale = true;
       Compact();
       return;
@@ -39,14 +38,12 @@ void THostDrawings::Toggle(THostDrawing drawing) {
   }
   FPlaceOf.emplace(hash, FPlaces.size());
   FPlaces.emplace_back(std::move(drawing));
-  ++FShown;
   FListStale = true;
 }
 
 void THostDrawings::Clear() {
   FPlaces.clear();
   FPlaceOf.clear();
-  FShown = 0;
   FListStale = true;
 }
 
@@ -74,10 +71,10 @@ size_t THostDrawings::Hash(const THostDrawing& drawing) {
 }
 
 void THostDrawings::Compact() {
-  if (FPlaces.size() <= 2 * FShown + 64)
+  if (FPlaces.size() <= 2 * FPlaceOf.size() + 64)
     return;
   std::vector<std::optional<THostDrawing>> places;
-  places.reserve(FShown);
+  places.reserve(FPlaceOf.size());
   FPlaceOf.clear();
   for (std::optional<THostDrawing>& place : FPlaces) {
     if (!place)

@@ -61,8 +61,8 @@ private:
 
   // In drawing order; a drawing taken off leaves an empty place until Compact.
   std::vector<std::optional<THostDrawing>> FPlaces;
+  // Each drawing shown by its hash: as many entries as drawings shown.
   std::unordered_multimap<size_t, size_t> FPlaceOf;
-  size_t FShown = 0;
   mutable std::vector<THostDrawing> FList;
   mutable bool FListStale = false;
 };

@@ -33,12 +33,7 @@ public:
   // Logs the call and counts it for the planned failures. When one falls on it, the host's
   // error becomes that failure's text and its result is answered; otherwise S_OK.
   HRESULT Enter(std::string_view method, AnsiString args = {}) {
-    if (OnCall)
-      OnCall(method);
-    // Inline up to here: a run without log and planned failures makes a call per command.
-    if (!FLogging && FFailures.empty())
-      return S_OK;
-    return Record(method, std::move(args));
+    return Enter(method, [&args] { return std::move(args); });
   }
   // The same for arguments whose text costs more than the call itself (a contour's commands):
   // MakeArgs runs only when the call is logged or a failure is planned.
@@ -47,6 +42,7 @@ public:
                                                                       MakeArgs&& makeArgs) {
     if (OnCall)
       OnCall(method);
+    // Inline up to here: a run without log and planned failures makes a call per command.
     if (!FLogging && FFailures.empty())
       return S_OK;
     return Record(method, makeArgs());

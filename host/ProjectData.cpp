@@ -167,23 +167,24 @@ TStyleData& TProjectData::AddStyle(const AnsiString& id, int32_t flags, int32_t 
   return Styles.back();
 }
 
+void TProjectData::Unlist(const AnsiString& id) {
+  // One layer at most lists the id; a run of deletions mostly keeps to one layer, which is
+  // tried first.
+  if (TLayerData* last = FindLayer(FLastUnlisted); last != nullptr && last->Objects.erase(id))
+    return;
+  for (TMapData& map : Maps)
+    for (TLayerData& layer : map.Layers)
+      if (layer.Objects.erase(id)) {
+        FLastUnlisted = layer.Id;
+        return;
+      }
+}
+
 bool TProjectData::DeleteObject(const AnsiString& id) {
   auto it = Objects.find(id);
   if (it == Objects.end())
     return false;
-  // One layer at most lists the id; a run of deletions mostly keeps to one layer, which is
-  // tried first.
-  auto unlist = [&] {
-    if (TLayerData* last = FindLayer(FLastUnlisted); last != nullptr && last->Objects.erase(id))
-      return;
-    for (TMapData& map : Maps)
-      for (TLayerData& layer : map.Layers)
-        if (layer.Objects.erase(id)) {
-          FLastUnlisted = layer.Id;
-          return;
-        }
-  };
-  unlist();
+  Unlist(id);
   std::erase(Selection, id);
   Objects.erase(it);
   return true;

@@ -259,6 +259,9 @@ struct TProjectData {
   bool DeleteObject(const AnsiString& id);
 
 private:
+  // Takes Id out of the layer that lists it.
+  void Unlist(const AnsiString& id);
+
   // The layer that listed the object deleted last.
   AnsiString FLastUnlisted;
 };
