@@ -666,6 +666,51 @@ TEST(OrbiskHostInput, PipesAndStandardInputAreRead) {
   EXPECT_EQ(substituted.Out, direct.Out);
 }
 
+// A project file of many megabytes, read from disk while its text is given back: the same
+// report as from a pipe, which is held whole; a refusal names a place given back as exactly; a
+// fix saved onto the file itself reads back clean.
+TEST(OrbiskHostInput, ALargeProjectFileIsReadAsAPipeIsRead) {
+  auto project = [](const std::string& earlyStyle) {
+    std::string text = R"({"styles": [{"id": "s", "flags": 1, "minVertices": 2, "maxVertices": 0,
+ "elements": []}], "maps": [{"id": "M", "name": "", "layers": [{"id": "L", "name": "",
+ "objects": [)";
+    for (int k = 0; k < 70000; ++k) {
+      const std::string x = std::to_string(k);
+      // Every thousandth object repeats its first point.
+      const std::string twice = k % 1000 == 7 ? R"({"kind": "line", "at": [)" + x + ", 1]}, " : "";
+      text += (k == 0 ? "" : ",\n") + std::string(R"({"id": "o)") + x +
+              R"(", "shapes": [{"style": ")" + (k == 5 ? earlyStyle : "s") +
+              R"(", "commands": [{"kind": "move", "at": [)" + x + ", 1]}, " + twice +
+              R"({"kind": "line", "at": [2.5, )" + x + "]}]}]}";
+    }
+    return text + R"(]}]}], "currentMap": "M", "currentLayer": "L"})";
+  };
+  const std::string path = testing::TempDir() + "/large-project.json";
+  std::ofstream(path, std::ios::binary) << project("s");
+  ASSERT_GT(std::filesystem::file_size(path), uintmax_t{8} << 20);
+  const TRunResult fromFile = RunHost("check " + path + " --format json");
+  const TRunResult fromPipe = RunHost("check - --format json < " + path);
+  EXPECT_EQ(fromFile.Status, 1);
+  EXPECT_EQ(fromPipe.Status, 1);
+  const nlohmann::json fileReport = nlohmann::json::parse(fromFile.Out);
+  const nlohmann::json pipeReport = nlohmann::json::parse(fromPipe.Out);
+  EXPECT_EQ(fileReport["errors"], pipeReport["errors"]);
+  EXPECT_EQ(fileReport["errors"].size(), 70u);
+
+  const TRunResult fixed = RunHost("check " + path + " --fix SamePoints --save " + path);
+  EXPECT_EQ(fixed.Status, 0) << fixed.Out;
+  EXPECT_EQ(RunHost("check " + path).Status, 0);
+
+  std::ofstream(path, std::ios::binary) << project("none");
+  const TRunResult refused = RunHost("check " + path, true);
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_NE(refused.Out.find(path + ": /maps/0/layers/0/objects/5/shapes/0/style: no style "
+                                    "\"none\" in the project"),
+            std::string::npos)
+      << refused.Out;
+  std::remove(path.c_str());
+}
+
 TEST(OrbiskHostInput, WhatCannotBeReadOrWrittenSaysWhy) {
   const std::string folder = TestFolder();
   const struct {
