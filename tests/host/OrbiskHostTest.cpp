@@ -685,7 +685,7 @@ TEST(OrbiskHostInput, ALargeProjectFileIsReadAsAPipeIsRead) {
     }
     return text + R"(]}]}], "currentMap": "M", "currentLayer": "L"})";
   };
-  const std::string path = testing::TempDir() + "/large-project.json";
+  const std::string path = testing::TempDir() + "/large-project-checked.json";
   std::ofstream(path, std::ios::binary) << project("s");
   ASSERT_GT(std::filesystem::file_size(path), uintmax_t{8} << 20);
   const TRunResult fromFile = RunHost("check " + path + " --format json");
